@@ -1,0 +1,12 @@
+// Rider controls: one key per frame, applied to the rider's inputs.
+#pragma once
+
+#include "game/game_state.h"
+#include "gfx/machine.h"
+
+// The air controls' test: past the ramp's lip and not riding out a landing.
+bool inFlight(const GameState& g);
+// Reads one key into keyText, discards the rest of the buffer, applies the key.
+void readRiderControls(GameState& g, Machine& m);
+// Applies keyText as read (the second half of readRiderControls).
+void applyRiderKey(GameState& g);
