@@ -107,6 +107,8 @@ public:
     void discardKeys() { buffer_.clear(); }
     // Read the keyboard until a key arrives, polling once per retrace.
     std::string waitForKey();
+    // Puts a key straight into the buffer, as if typed (tests and tools).
+    void pushTestKey(const std::string& key) { pushKey(key); }
 
     // --- Random numbers -----------------------------------------------------
     // Start-up step 2: seeds the generator (--seed at the first start, else
