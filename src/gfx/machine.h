@@ -24,6 +24,7 @@
 struct ProgramEnd {
     int status = 0;
     std::string reason;  // for standard error; empty for a normal end
+    bool windowClosed = false;  // the player closed the window: leave as Escape does
 };
 
 // Key texts: one byte, or two bytes (0 and the scan code) for an extended key.
@@ -57,6 +58,8 @@ public:
     // A fatal error the player must see (a message box in a window).
     virtual void showError(const std::string& message) = 0;
     virtual bool headless() const = 0;
+    // A data file was saved (a browser flushes its storage here).
+    virtual void fileSaved(const std::string& /*name*/) {}
 };
 
 // A key of a key script: enters the buffer at a tick, or at the start of a frame-loop pass.
@@ -108,7 +111,7 @@ public:
     // Read the keyboard until a key arrives, polling once per retrace.
     std::string waitForKey();
     // Puts a key straight into the buffer, as if typed (tests and tools).
-    void pushTestKey(const std::string& key) { pushKey(key); }
+    void pushTestKey(const std::string& key) { pushKey(key, false); }
 
     // --- Random numbers -----------------------------------------------------
     // Start-up step 2: seeds the generator (--seed at the first start, else
@@ -148,7 +151,8 @@ public:
 
 private:
     void takeEvents();
-    void pushKey(const std::string& key);
+    void takeScriptKeysAtTick();
+    void pushKey(const std::string& key, bool atPass);
     void writeShot(int page, const std::string& file);
     void noteLimit(int64_t tick);
 
@@ -156,7 +160,10 @@ private:
     MachineSetup setup_;
     int64_t tick_ = 0;
     std::deque<std::string> buffer_;
-    std::size_t nextScriptKey_ = 0;
+    std::vector<ScriptKey> tickKeys_;  // scripted keys by tick, in order
+    std::vector<ScriptKey> passKeys_;  // scripted keys by pass, in order
+    std::size_t nextTickKey_ = 0;
+    std::size_t nextPassKey_ = 0;
     SplitMix64 random_;
     uint64_t seed_ = 0;
     int64_t draws_ = 0;

@@ -1,0 +1,14 @@
+// Names of keys in key scripts and recordings: "space", "enter", "up", "f1",
+// "q", "chr:N", "ext:N".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The key text for a script name, or nullopt when the name is unknown.
+std::optional<std::string> keyFromName(std::string_view name);
+// The script name of a key text; keyFromName(keyName(k)) == k for every key.
+std::string keyName(const std::string& key);
+// A time of day written so that reading it back gives the same double.
+std::string formatClock(double seconds);

@@ -1,0 +1,27 @@
+// Screenshots: a page written as an 8-bit indexed PNG whose palette holds the
+// colour registers, so a test reads palette indices straight from the file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/kit.h"
+
+// A 6-bit colour component widened to 8 bits (v << 2 | v >> 4); 63 becomes 255.
+constexpr uint8_t widenComponent(uint8_t v) {
+    return static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4));
+}
+
+bool writeIndexedPng(const std::string& path, const std::vector<uint8_t>& page,
+                     const std::array<Rgb6, 256>& palette, std::string& error);
+
+struct IndexedImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;       // palette indices, row by row
+    std::array<Rgb6, 256> palette{};   // components narrowed back to 6 bits
+    std::array<std::array<uint8_t, 3>, 256> rgb{};  // as stored in the file
+};
+// Reads a PNG written by writeIndexedPng (tests and tools).
+bool readIndexedPng(const std::string& path, IndexedImage& image, std::string& error);
