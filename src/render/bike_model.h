@@ -7,6 +7,10 @@
 
 constexpr int kBikePointCount = 19;
 
+// Centre of the spin, roll, pitch and kickout turns, and of the ramp tilt.
+constexpr Point3 kBikePivot{195, 555, 0};
+constexpr Point3 kTiltPivot{181, 563, 0};
+
 void resetBikeModel(GameState& g);
 void placeBikeModel(GameState& g);
 void orientBike(GameState& g, Machine& m);
