@@ -47,13 +47,16 @@ std::optional<int> byteNumber(std::string_view digits) {
     return value;
 }
 
+// A printable character names itself, except '#', which starts a comment.
+bool printableName(char c) { return c > ' ' && c < 127 && c != '#'; }
+
 }  // namespace
 
 std::optional<std::string> keyFromName(std::string_view name) {
     for (const NamedKey& k : namedKeys()) {
         if (k.name == name) return k.key;
     }
-    if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return std::string(name);
+    if (name.size() == 1 && printableName(name[0])) return std::string(name);
     if (name.starts_with("chr:")) {
         if (auto n = byteNumber(name.substr(4))) return keys::plain(static_cast<char>(*n));
     }
@@ -67,7 +70,7 @@ std::string keyName(const std::string& key) {
     for (const NamedKey& k : namedKeys()) {
         if (k.key == key) return std::string(k.name);
     }
-    if (key.size() == 1 && key[0] > ' ' && key[0] < 127) return key;
+    if (key.size() == 1 && printableName(key[0])) return key;
     if (key.size() == 2 && key[0] == '\0') {
         return "ext:" + std::to_string(static_cast<unsigned char>(key[1]));
     }

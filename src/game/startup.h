@@ -1,0 +1,13 @@
+// Start-up: everything between the program's start (or a restart after a game
+// over) and the first frame of play.
+#pragma once
+
+#include <string_view>
+
+#include "game/game_state.h"
+#include "gfx/machine.h"
+
+// The hidden code word: the tail, leading blanks removed and folded to lower
+// case, starts with these 14 letters.
+bool isMasterCode(std::string_view tail);
+void startUp(GameState& g, Machine& m, std::string_view tail);
