@@ -1,0 +1,121 @@
+// Trick detection and scoring: the rotation events raised by the motion steps,
+// the in-air messages and read-outs, and the best-trick check after a landing.
+#include "ride/tricks.h"
+
+#include <cmath>
+
+#include "game/numbers.h"
+
+namespace {
+
+// A completed flip either way: counts only in the air, not while levelling
+// after a landing. With the kickout out it is a kick flip, worth more, and beeps.
+void flipCompleted(GameState& g, Machine& m, int16_t& count) {
+    if (g.rideOutFrames != 0) return;
+    if (g.kickFlipMode == 0) {
+        g.trickPoints = saturate16(nearest(g.trickPoints + 90 + static_cast<double>(g.speed)));
+    } else if (g.kickFlipMode == 1) {
+        g.trickPoints = saturate16(nearest(g.trickPoints + 200 + static_cast<double>(g.speed)));
+        m.bell();
+    }
+    count = saturate16(count + 1);
+}
+
+}  // namespace
+
+void forwardFlipCompleted(GameState& g, Machine& m) { flipCompleted(g, m, g.frontFlipCount); }
+
+void backwardFlipCompleted(GameState& g, Machine& m) { flipCompleted(g, m, g.backFlipCount); }
+
+void rollCompleted(GameState& g) {
+    g.rollCount = saturate16(g.rollCount + 1);
+    g.trickPoints = saturate16(g.trickPoints + 12);
+}
+
+void halfSpinCompleted(GameState& g, int direction) {
+    // spinTurns follows the direction of the first half turn; turns back score but do not count.
+    if (direction > 0 && g.spinTurns >= 0) g.spinTurns = static_cast<float>(g.spinTurns + 0.5);
+    if (direction < 0 && g.spinTurns <= 0) g.spinTurns = static_cast<float>(g.spinTurns - 0.5);
+    g.trickPoints = saturate16(g.trickPoints + 45);
+}
+
+void spinTextAndRocketAirStep(GameState& g) {
+    if (g.spinTurns != 0 && g.height < 0) g.spinText = spinReadout(g.spinTurns);
+    if (g.riderPose == 2) {
+        g.rocketAirUsed = 1;
+        g.trickPoints = saturate16(g.trickPoints + 5);
+    }
+}
+
+void flipMessageStep(GameState& g) {
+    if (g.backFlipCount > 5) {
+        g.messageLine1 = "Niiiiice!";
+        g.riderPose = 2;
+    }
+    if (g.frontFlipCount > 5) {
+        g.messageLine1 = "Tiiiiight!";
+        g.riderPose = 2;
+    }
+    // Rocket air always ends before the ground.
+    if (g.riderPose == 2 && g.height > -200) g.riderPose = 0;
+}
+
+void comboLineStep(GameState& g) {
+    if (g.backFlipCount > 1 || g.frontFlipCount > 1) {
+        if (g.spinTurns != 0 && g.rollCount > 0) {
+            g.messageLine2 = "Combo!";
+        } else {
+            g.messageLine2.clear();
+        }
+    }
+}
+
+std::string spinReadout(double spinTurns) {
+    return " " + std::to_string(intFloor(std::fabs(spinTurns) * 360)) + kDegreeSign;
+}
+
+void bestTrickCheck(GameState& g) {
+    const bool arcade = g.gameMode == 0;
+    // Ties, and no flips at all, count as forwards.
+    const bool backwards = g.frontFlipCount < g.backFlipCount;
+    const int16_t flips = backwards ? g.backFlipCount : g.frontFlipCount;
+
+    const int16_t recordPoints = arcade ? g.arcadeBestTrickScore : g.simBestTrickScore;
+    if (!(recordPoints < g.trickPoints)) return;
+    // Simulation compares the raw points with the stored, scaled record, and
+    // asks for more than half the record's landing.
+    if (!arcade && !(g.landingPercent > g.simBestTrickLanding / 2.0)) return;
+
+    const int16_t points =
+        arcade ? g.trickPoints : saturate16(nearest(g.trickPoints * static_cast<double>(g.landingPercent) / 100));
+
+    std::string name;
+    if (flips != 0) name = g.kickFlipMode == 1 ? "Kick Flips X" : backwards ? "Back Flips X" : "Front Flips X";
+    if (g.riderPose == 1) name = "Standing " + name;
+
+    std::string extras = isOddHalf(g.spinFacing) ? "to fakie" : "";
+    if (g.rocketAirUsed == 1) extras = "rocket air " + extras;
+    if (g.kickFlipMode == 1 && flips == 0) extras = "kickout " + extras;
+
+    const int16_t spin = g.spinTurns > 0 ? saturate16(nearest(g.spinTurns * 360.0)) : int16_t{0};
+
+    if (arcade) {
+        g.arcadeBestTrickScore = points;
+        g.arcadeBestTrickFlips = flips;
+        g.arcadeBestTrickName = name;
+        g.arcadeBestTrickRolls = g.rollCount;
+        g.arcadeBestTrickSpin = spin;
+        g.arcadeBestTrickExtras = extras;
+    } else {
+        g.simBestTrickScore = points;
+        g.simBestTrickFlips = flips;
+        g.simBestTrickName = name;
+        g.simBestTrickRolls = g.rollCount;
+        g.simBestTrickSpin = spin;
+        g.simBestTrickExtras = extras;
+        g.simBestTrickLanding = g.landingPercent;
+    }
+    g.newBestTrick = 1;
+    // Points are held in tens: the appended "0" makes 452 read as 4520.
+    g.messageLine2 = "A New Record!!!" + padded(points) + "0 points.";
+}
