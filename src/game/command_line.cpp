@@ -40,7 +40,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--record", line.record,
                    "write the seed, the start time of day and every key with its tick to FILE")
         ->type_name("FILE");
-    auto* seedOption = app.add_option("--seed", seed, "seed of the random generator")->type_name("N");
+    auto* seedOption = app.add_option("--seed", seed, "seed of the random generator")
+                           ->type_name("N")
+                           ->check(CLI::NonNegativeNumber);
     auto* clockOption = app.add_option("--clock", clock, "start time of day, seconds since midnight")
                             ->type_name("SECONDS")
                             ->check(CLI::Range(0.0, 86399.999999));

@@ -10,6 +10,8 @@ struct Tail {
     bool master;
 };
 
+void PrintTo(const Tail& t, std::ostream* os) { *os << '"' << t.text << '"'; }
+
 class MasterCode : public testing::TestWithParam<Tail> {};
 
 TEST_P(MasterCode, MatchesOnlyTheWholeWordAtTheStart) {

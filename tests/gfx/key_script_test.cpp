@@ -23,22 +23,26 @@ TEST(KeyScript, ReadsSeedClockTicksPassesAndRanges) {
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->seed, 12345u);
     EXPECT_EQ(script->clock, 43200.5);
-    ASSERT_EQ(script->keys.size(), 7u);
+    ASSERT_EQ(script->keys.size(), 8u);
     EXPECT_EQ(script->keys[0].at, 12);
     EXPECT_FALSE(script->keys[0].atPass);
     EXPECT_EQ(script->keys[0].key, "\r");
     EXPECT_TRUE(script->keys[1].atPass);
     EXPECT_EQ(script->keys[1].key, " ");
+    EXPECT_EQ(script->keys[2].at, 101);
     EXPECT_EQ(script->keys[4].at, 103);
     EXPECT_EQ(script->keys[4].key, "b");
     EXPECT_EQ(script->keys[5].key, "Q");
-    EXPECT_EQ(script->keys[6 - 0].key, std::string(1, '\0'));
+    EXPECT_EQ(script->keys[6].key, std::string(1, '\0'));
+    EXPECT_EQ(script->keys[7].key, (std::string{'\0', 59}));
 }
 
 struct BadLine {
     const char* text;
     const char* mentions;
 };
+
+void PrintTo(const BadLine& b, std::ostream* os) { *os << '"' << b.text << '"'; }
 
 class KeyScriptErrors : public testing::TestWithParam<BadLine> {};
 

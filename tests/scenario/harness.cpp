@@ -1,0 +1,83 @@
+#include "scenario/harness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+GameFolder::GameFolder(bool init) {
+    static std::atomic<int> counter{0};
+    dir_ = (fs::temp_directory_path() /
+            ("moxyl-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+               .string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (init) {
+        std::string command = "cd " + quote(dir_) + " && " + quote(MOXYL_BINARY) + " --init >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+}
+
+GameFolder::~GameFolder() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+std::string GameFolder::read(const std::string& name) const { return slurp(path(name)); }
+
+void GameFolder::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+}
+
+GameRun GameFolder::run(const std::string& script, const std::vector<std::string>& args) {
+    std::string command = "cd " + quote(dir_) + " && " + quote(MOXYL_BINARY) +
+                          " --headless --trace trace.jsonl";
+    if (!script.empty()) {
+        write("play.keys", script);
+        command += " --script play.keys";
+    }
+    for (const std::string& a : args) command += " " + quote(a);
+    command += " >stdout.txt 2>stderr.txt";
+    fs::remove(path("trace.jsonl"));
+    int raw = std::system(command.c_str());
+    GameRun result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read("stdout.txt");
+    result.err = read("stderr.txt");
+    std::istringstream lines(read("trace.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+        result.trace.push_back(nlohmann::json::parse(line));
+    }
+    return result;
+}
+
+int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,
+              const nlohmann::json& value, std::size_t from) {
+    for (std::size_t i = from; i < trace.size(); ++i) {
+        if (trace[i].at(key) == value) return static_cast<int>(i);
+    }
+    return -1;
+}

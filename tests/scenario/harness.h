@@ -1,0 +1,35 @@
+// Runs the real program headless in a fresh data folder and reads what it left:
+// exit status, standard output and error, the trace and the files.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+struct GameRun {
+    int status = -1;
+    std::string out, err;
+    std::vector<nlohmann::json> trace;  // one object per pass of the frame loop
+};
+
+class GameFolder {
+public:
+    // A new empty folder; with `init` it gets the files of a fresh install.
+    explicit GameFolder(bool init = true);
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+
+    // Runs moxyl --headless --trace with the script (if any) and the extra arguments.
+    GameRun run(const std::string& script, const std::vector<std::string>& args = {});
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string read(const std::string& name) const;
+    void write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string dir_;
+};
+
+// The first pass whose field `key` equals `value`, from pass `from` on; -1 if none.
+int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,
+              const nlohmann::json& value, std::size_t from = 0);
