@@ -1,6 +1,7 @@
 // Screenshots: indexed PNGs that hold the page's indices and the colour registers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "gfx/screenshot.h"
