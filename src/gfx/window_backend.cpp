@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/screenshot.h"
+#include "gfx/present.h"
 
 namespace {
 
@@ -94,15 +94,11 @@ public:
         bool pageChanged = paletteChanged || !uploaded_ ||
                            std::memcmp(page.data(), lastPage_.data(), page.size()) != 0;
         if (paletteChanged || !uploaded_) {
-            for (std::size_t i = 0; i < colours_.size(); ++i) {
-                const Rgb6& c = screen.palette[i];
-                colours_[i] = 0xff000000u | uint32_t{widenComponent(c.r)} << 16 |
-                              uint32_t{widenComponent(c.g)} << 8 | widenComponent(c.b);
-            }
+            colours_ = argbColours(screen.palette);
             lastPalette_ = screen.palette;
         }
         if (pageChanged) {
-            for (int i = 0; i < kPixelsPerPage; ++i) pixels_[i] = colours_[page[i]];
+            pageToArgb(page, colours_, pixels_.data());
             SDL_UpdateTexture(frame_, nullptr, pixels_.data(), kScreenWidth * 4);
             std::memcpy(lastPage_.data(), page.data(), page.size());
             uploaded_ = true;

@@ -1,0 +1,13 @@
+// Turning a page of palette indices into the 32-bit pixels a display shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "gfx/kit.h"
+
+// 0xAARRGGBB for each colour register, components widened from 6 to 8 bits.
+std::array<uint32_t, 256> argbColours(const std::array<Rgb6, 256>& palette);
+// Writes the 800 x 600 pixels of `page` through `colours` into `out`.
+void pageToArgb(const std::vector<uint8_t>& page, const std::array<uint32_t, 256>& colours,
+                uint32_t* out);
