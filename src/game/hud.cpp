@@ -22,8 +22,8 @@ void drawTextCentered(Screen& s, int colour, std::string_view text, int x, int y
     // Cells are 8 wide, so the text starts half its width left of x; a text
     // wider than the screen starts off its left edge and the kit clips it.
     const int64_t left = int64_t{x} - 4 * static_cast<int64_t>(text.size());
-    drawText(s, kModeReplace, ink, background, text, static_cast<int>(std::max<int64_t>(left, INT_MIN)),
-             y);
+    drawText(s, kModeReplace, ink, background, text,
+             static_cast<int>(std::max<int64_t>(left, INT_MIN)), y);
 }
 
 void drawTurboMeter(GameState& g, Machine& m) {
@@ -42,7 +42,9 @@ void drawTurboMeter(GameState& g, Machine& m) {
 namespace {
 
 // Points and the speed are held a tenth of what is shown.
-std::string tenfold(int64_t n) { return padded(n) + "0"; }
+std::string tenfold(int64_t n) {
+    return padded(n) + "0";
+}
 
 void left(Screen& s, const std::string& text, int x, int y) {
     drawText(s, kModeReplace, 14, 0, text, x, y);
@@ -82,14 +84,14 @@ void drawHud(GameState& g, Machine& m) {
     if (g.lastRollCount > 0) drawTextCentered(s, 15, "Rolls X" + bare(g.lastRollCount), 50, 587);
     if (g.rollCount > 0) drawTextCentered(s, 15, "Rolls X" + bare(g.rollCount), 50, 587);
 
-    left(s, "Best Trick Score:" +
-                tenfold(arcade ? g.arcadeBestTrickScore : g.simBestTrickScore), 0, 20);
+    left(s, "Best Trick Score:" + tenfold(arcade ? g.arcadeBestTrickScore : g.simBestTrickScore), 0,
+         20);
     left(s, "High Score:" + tenfold(arcade ? g.arcadeHighScore : g.simHighScore), 0, 0);
 
     if (!arcade && g.landingPercent > 0) {
         if (g.landingPercent == 100.0f) {
-            drawTextCentered(s, -1, "Nice Landing! " + padded(g.lastTrickPoints) + " Points!",
-                             400, 587);
+            drawTextCentered(s, -1, "Nice Landing! " + padded(g.lastTrickPoints) + " Points!", 400,
+                             587);
         } else {
             drawTextCentered(s, 15, bare(intFloor(g.landingPercent)) + "% landing.", 600, 587);
             drawTextCentered(s, 10, tenfold(g.lastTrickPoints) + " points earned.", 200, 587);

@@ -54,8 +54,8 @@ void playIntroZoom(GameState& g, Machine& m) {
         int from, to, colour;
     };
     static constexpr ZoomStroke kZoomRider[] = {
-        {6, 7, 7},    {7, 8, 10},   {8, 9, 10},   {7, 18, 7},   {18, 19, 7},
-        {10, 11, 10}, {11, 12, 10}, {15, 16, 7},  {17, 16, 7},  {15, 10, 7},
+        {6, 7, 7},    {7, 8, 10},   {8, 9, 10},  {7, 18, 7},  {18, 19, 7},
+        {10, 11, 10}, {11, 12, 10}, {15, 16, 7}, {17, 16, 7}, {15, 10, 7},
     };
     static constexpr Stroke kZoomFrame[] = {{2, 3}, {3, 4}, {1, 5}};
 

@@ -13,7 +13,7 @@ using Shape = std::array<Point3, kBikePointCount + 1>;  // element 0 unused
 
 // Rest shape: the rider seated, leg A and arm B on the +z side.
 constexpr Shape kRestShape{{
-    {0, 0, 0},
+    {0, 0, 0},        // unused
     {50, -15, 0},     // 1 front axle
     {-50, -15, 0},    // 2 rear axle
     {-30, -45, 0},    // 3 rear end of the frame top
@@ -35,34 +35,35 @@ constexpr Shape kRestShape{{
     {-10, -15, -27},  // 19 foot B
 }};
 
-// The rider's points that a pose replaces; the bike (1..5, 13, 14) never moves.
-constexpr std::array<int, 12> kRiderPoints{6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19};
-using Pose = std::array<Point3, kRiderPoints.size()>;
+// The poses replace the rider's points; the bike (1..5, 13, 14) never moves.
+struct PoseRow {
+    int point;
+    Point3 standing, rocketAir, kickout;
+};
+constexpr PoseRow kPoses[] = {
+    {6, {5, -155, 0}, {38, -75, 0}, {-32, -135, 20}},        // head
+    {7, {-15, -100, 0}, {-25, -105, 0}, {-25, -75, 10}},     // hip
+    {8, {-18, -68, 20}, {-47, -140, 20}, {-25, -65, 5}},     // knee A
+    {9, {-15, -45, 27}, {-49, -160, 27}, {-10, -15, 7}},     // foot A
+    {10, {-4, -142, -30}, {25, -70, -15}, {-24, -100, 15}},  // shoulder A
+    {11, {0, -120, -35}, {18, -64, -20}, {-10, -75, 20}},    // elbow A
+    {12, {5, -108, -25}, {20, -49, -25}, {10, -55, 30}},     // hand A
+    {15, {-4, -142, 30}, {16, -102, 21}, {-35, -95, -10}},   // shoulder B
+    {16, {0, -120, 35}, {14, -106, 31}, {-35, -95, -60}},    // elbow B
+    {17, {5, -108, 25}, {12, -108, 56}, {-35, -95, -40}},    // hand B
+    {18, {5, -78, -20}, {-12, -145, 25}, {-35, -47, -5}},    // knee B
+    {19, {9, -55, -27}, {19, -170, 50}, {-30, -15, -7}},     // foot B
+};
 
-constexpr Pose kStanding{{
-    {5, -155, 0}, {-15, -100, 0}, {-18, -68, 20}, {-15, -45, 27}, {-4, -142, -30}, {0, -120, -35},
-    {5, -108, -25}, {-4, -142, 30}, {0, -120, 35}, {5, -108, 25}, {5, -78, -20}, {9, -55, -27},
-}};
-
-constexpr Pose kRocketAir{{
-    {38, -75, 0}, {-25, -105, 0}, {-47, -140, 20}, {-49, -160, 27}, {25, -70, -15},
-    {18, -64, -20}, {20, -49, -25}, {16, -102, 21}, {14, -106, 31}, {12, -108, 56},
-    {-12, -145, 25}, {19, -170, 50},
-}};
-
-constexpr Pose kKickout{{
-    {-32, -135, 20}, {-25, -75, 10}, {-25, -65, 5}, {-10, -15, 7}, {-24, -100, 15},
-    {-10, -75, 20}, {10, -55, 30}, {-35, -95, -10}, {-35, -95, -60}, {-35, -95, -40},
-    {-35, -47, -5}, {-30, -15, -7},
-}};
-
-void applyPose(GameState& g, const Pose& pose) {
-    for (std::size_t i = 0; i < kRiderPoints.size(); ++i) g.bikeModel[kRiderPoints[i]] = pose[i];
+void applyPose(GameState& g, Point3 PoseRow::*column) {
+    for (const PoseRow& row : kPoses) g.bikeModel[row.point] = row.*column;
 }
 
 // A whole-degree angle for the kit, reduced to one turn here so that a huge
 // real angle cannot overflow the int on its way in (the kit reduces it anyway).
-int turnAngle(double degrees) { return static_cast<int>(nearest(degrees) % 360); }
+int turnAngle(double degrees) {
+    return static_cast<int>(nearest(degrees) % 360);
+}
 
 // One kit rotation of `count` points about `pivot`.
 void rotate(const Point3* src, Point3* dst, int count, const Point3& pivot, int a1, int a2,
@@ -79,12 +80,12 @@ void resetBikeModel(GameState& g) {
 void placeBikeModel(GameState& g) {
     resetBikeModel(g);
     if (g.riderPose == 1) {
-        applyPose(g, kStanding);
+        applyPose(g, &PoseRow::standing);
     } else if (g.riderPose == 2) {
-        applyPose(g, kRocketAir);
+        applyPose(g, &PoseRow::rocketAir);
     }
     // The kickout overrides any pose: the rider hangs off the side.
-    if (g.kickoutActive == 1) applyPose(g, kKickout);
+    if (g.kickoutActive == 1) applyPose(g, &PoseRow::kickout);
     Point3* pts = &g.bikeModel[1];
     scalePoints(kBikePointCount, 160, 160, 94, pts, pts);
     translatePoints(kBikePointCount, 200, 565, 0, pts, pts);

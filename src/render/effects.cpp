@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "game/numbers.h"
-#include "game/palette.h"
 #include "game/pace.h"
+#include "game/palette.h"
 
 namespace {
 
 // pixelBuffer and the sparkle list both hold entries 0..10000.
 constexpr int kListLimit = 10000;
 
-void plot(Machine& m, int colour, int x, int y) { drawPoint(m.screen, kModeReplace, colour, x, y); }
+void plot(Machine& m, int colour, int x, int y) {
+    drawPoint(m.screen, kModeReplace, colour, x, y);
+}
 
 // Seconds of time of day from `since` to now; the clock wraps at midnight, and
 // a hold begun just before it must still end.
@@ -52,11 +54,12 @@ void sparkleText(Machine& m, std::string_view text, int colour, int x, int y, in
     const int64_t width = 8 * static_cast<int64_t>(text.size());
     for (int64_t px = 0; px <= width; ++px) {
         for (int py = 0; py <= 16; ++py) {
-            const int c = getPoint(m.screen, static_cast<int>(std::min<int64_t>(px, INT32_MAX)), py);
+            const int c =
+                getPoint(m.screen, static_cast<int>(std::min<int64_t>(px, INT32_MAX)), py);
             // The list has room for entries 0..10000; pixels past that are not sparkled.
             if (c != 0 && lit.size() <= kListLimit) {
-                lit.push_back({static_cast<int16_t>(c), static_cast<int16_t>(px),
-                               static_cast<int16_t>(py)});
+                lit.push_back(
+                    {static_cast<int16_t>(c), static_cast<int16_t>(px), static_cast<int16_t>(py)});
             }
         }
     }
@@ -92,9 +95,8 @@ void flyInText(GameState& g, Machine& m, int x1, int y1, int x2, int y2, int des
     const int w = x2 - x1 + 1;
     const int h = y2 - y1 + 1;
     // Only the pixels that captureRect could hold take part.
-    const int n = (w <= 0 || h <= 0)
-                      ? 0
-                      : static_cast<int>(std::min<int64_t>(int64_t{w} * h, kListLimit));
+    const int n =
+        (w <= 0 || h <= 0) ? 0 : static_cast<int>(std::min<int64_t>(int64_t{w} * h, kListLimit));
     // A step of less than one pixel would mean dividing by zero below: one pixel at least.
     const double reach = std::max(maxStep, 1);
 

@@ -96,7 +96,7 @@ TEST_F(HudTest, TurboMeterEmptyAndHalf) {
         fillScreen(m.screen, 7);
         g.turboMeter = c.meter;
         drawTurboMeter(g, m);
-        EXPECT_EQ(m.draws(), 0);  // only a full meter draws a chance
+        EXPECT_EQ(m.draws(), 0);                    // only a full meter draws a chance
         EXPECT_EQ(getPoint(m.screen, 591, 0), 15);  // the white frame
         EXPECT_EQ(getPoint(m.screen, 799, 20), 15);
         EXPECT_EQ(getPoint(m.screen, 594, 10), 15);
@@ -143,8 +143,11 @@ struct HudCase {
 TEST_F(HudTest, RowsShowTheirNumbersInTheirPlaces) {
     const std::string deg(1, kDegreeSign);
     const HudCase cases[] = {
-        {"a fresh game", [](GameState& s) { s.speed = 30; },
-         {{10, "Score: 0", 300, 0}, {10, "Speed: 300", 500, 0}, {0, "High Score: 00", 0, 0},
+        {"a fresh game",
+         [](GameState& s) { s.speed = 30; },
+         {{10, "Score: 0", 300, 0},
+          {10, "Speed: 300", 500, 0},
+          {0, "High Score: 00", 0, 0},
           {0, "Best Trick Score: 00", 0, 20}}},
         {"score 12", [](GameState& s) { s.score = 12; }, {{10, "Score: 120", 300, 0}}},
         {"score -35", [](GameState& s) { s.score = -35; }, {{10, "Score:-350", 300, 0}}},
@@ -156,11 +159,14 @@ TEST_F(HudTest, RowsShowTheirNumbersInTheirPlaces) {
              s.messageLine2 = "Combo!";
          },
          {{15, "Niiiiice!", 400, 75}, {15, "Combo!", 400, 95}}},
-        {"spin text", [&](GameState& s) { s.spinText = " 180" + deg; },
+        {"spin text",
+         [&](GameState& s) { s.spinText = " 180" + deg; },
          {{-1, " 180" + deg, 400, 574}}},
-        {"trick points in the air", [](GameState& s) { s.trickPoints = 12; },
+        {"trick points in the air",
+         [](GameState& s) { s.trickPoints = 12; },
          {{-1, "Trick: 120", 400, 587}}},
-        {"last trick in Arcade", [](GameState& s) { s.lastTrickPoints = 12; },
+        {"last trick in Arcade",
+         [](GameState& s) { s.lastTrickPoints = 12; },
          {{15, "Trick: 120", 400, 587}}},
         {"flips in the air",
          [](GameState& s) {
@@ -168,7 +174,9 @@ TEST_F(HudTest, RowsShowTheirNumbersInTheirPlaces) {
              s.backFlipCount = 3;
              s.rollCount = 4;
          },
-         {{15, "Frontflips X2", 200, 587}, {15, "Backflips X3", 600, 587}, {15, "Rolls X4", 50, 587}}},
+         {{15, "Frontflips X2", 200, 587},
+          {15, "Backflips X3", 600, 587},
+          {15, "Rolls X4", 50, 587}}},
         {"kick flips",
          [](GameState& s) {
              s.kickFlipMode = 1;
@@ -182,7 +190,9 @@ TEST_F(HudTest, RowsShowTheirNumbersInTheirPlaces) {
              s.lastBackFlips = 1;
              s.lastRollCount = 3;
          },
-         {{15, "Frontflips X2", 200, 587}, {15, "Backflips X1", 600, 587}, {15, "Rolls X3", 50, 587}}},
+         {{15, "Frontflips X2", 200, 587},
+          {15, "Backflips X1", 600, 587},
+          {15, "Rolls X3", 50, 587}}},
         {"records of the mode played",
          [](GameState& s) {
              s.arcadeHighScore = 5;
@@ -248,20 +258,24 @@ TEST_F(HudTest, ConditionalRowsStayAwayWhenNotDue) {
     };
     const Case cases[] = {
         {"nothing to show", [](GameState&) {}},
-        {"negative counts", [](GameState& s) {
+        {"negative counts",
+         [](GameState& s) {
              s.trickPoints = -3;
              s.frontFlipCount = -1;
              s.lastRollCount = -2;
          }},
-        {"last trick points in Simulation", [](GameState& s) {
+        {"last trick points in Simulation",
+         [](GameState& s) {
              s.gameMode = 1;
              s.lastTrickPoints = 12;
          }},
-        {"landing percent in Arcade", [](GameState& s) {
+        {"landing percent in Arcade",
+         [](GameState& s) {
              s.landingPercent = 86;
              s.lastTrickPoints = 0;
          }},
-        {"a missed trick in Simulation", [](GameState& s) {
+        {"a missed trick in Simulation",
+         [](GameState& s) {
              s.gameMode = 1;
              s.landingPercent = -20;
          }},

@@ -32,8 +32,8 @@ TEST_F(PaletteTest, FirePaletteAtTheEndsOfItsBands) {
         int index;
         Rgb6 colour;
     };
-    const Case cases[] = {{17, {2, 0, 0}},    {46, {60, 0, 0}},   {47, {60, 2, 0}},
-                          {77, {60, 62, 0}},  {78, {60, 60, 2}},  {108, {60, 60, 62}},
+    const Case cases[] = {{17, {2, 0, 0}},     {46, {60, 0, 0}},    {47, {60, 2, 0}},
+                          {77, {60, 62, 0}},   {78, {60, 60, 2}},   {108, {60, 60, 62}},
                           {109, {60, 60, 60}}, {250, {60, 60, 60}}, {255, {60, 60, 60}}};
     for (const Case& c : cases) EXPECT_EQ(m.screen.palette[c.index], c.colour) << c.index;
 }
@@ -45,10 +45,8 @@ TEST_F(PaletteTest, RegisterWritesKeepTheLowEightBits) {
         Rgb6 colour;
     };
     const Case cases[] = {
-        {255, 0, 0, 0, 255, {0, 0, 0}},
-        {6, 63, 0, 0, 6, {63, 0, 0}},
-        {250, 63, 63, 63, 250, {63, 63, 63}},
-        {256 + 7, 0x1FF, 64 + 5, 0x100, 7, {0xFF, 69, 0}},
+        {255, 0, 0, 0, 255, {0, 0, 0}},          {6, 63, 0, 0, 6, {63, 0, 0}},
+        {250, 63, 63, 63, 250, {63, 63, 63}},    {256 + 7, 0x1FF, 64 + 5, 0x100, 7, {0xFF, 69, 0}},
         {-1, -1, -256, 300, 255, {0xFF, 0, 44}},
     };
     for (const Case& c : cases) {

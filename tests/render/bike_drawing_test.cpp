@@ -99,9 +99,9 @@ TEST_F(BikeDrawingTest, StrokesJoinTheRightPointsInTheirColours) {
     struct Stroke {
         int a, b, colour;
     };
-    const Stroke strokes[] = {{2, 3, 10},  {3, 4, 10},   {1, 5, 10},   {13, 14, 10}, {6, 7, 7},
-                              {7, 8, 7},   {8, 9, 7},    {7, 18, 7},   {18, 19, 7},  {10, 11, 7},
-                              {11, 12, 7}, {15, 16, 7},  {17, 16, 7},  {15, 10, 7}};
+    const Stroke strokes[] = {{2, 3, 10},  {3, 4, 10},  {1, 5, 10},  {13, 14, 10}, {6, 7, 7},
+                              {7, 8, 7},   {8, 9, 7},   {7, 18, 7},  {18, 19, 7},  {10, 11, 7},
+                              {11, 12, 7}, {15, 16, 7}, {17, 16, 7}, {15, 10, 7}};
     double px[20] = {}, py[20] = {};
     for (int i = 1; i <= 19; ++i) {
         const double a = 2 * std::numbers::pi * i / 19;
@@ -114,8 +114,8 @@ TEST_F(BikeDrawingTest, StrokesJoinTheRightPointsInTheirColours) {
     auto nearby = [&](double x, double y, int colour) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (at(static_cast<int>(std::round(x)) + dx, static_cast<int>(std::round(y)) + dy) ==
-                    colour)
+                if (at(static_cast<int>(std::round(x)) + dx,
+                       static_cast<int>(std::round(y)) + dy) == colour)
                     return true;
         return false;
     };
@@ -155,7 +155,7 @@ TEST_F(BikeDrawingTest, PlacesTheModelForTheNextFrameAndDrawsThePointsAsTheyAre)
     drawBike(g, m);
     EXPECT_EQ(g.bikePoints, points);
     EXPECT_EQ(g.bikeModel[6], (Point3{203, 468, 0}));  // the standing head, placed
-    EXPECT_EQ(at(215, 508), 7);                          // but this frame's head is seated
+    EXPECT_EQ(at(215, 508), 7);                        // but this frame's head is seated
 }
 
 // --- The zoom-in -----------------------------------------------------------
@@ -224,7 +224,8 @@ TEST(IntroZoomTest, NineteenStepsShrinkTheFigureToItsRidingSize) {
         EXPECT_EQ(pixelAt(pic, 0, 570), 15);  // the ground line
         EXPECT_EQ(pixelAt(pic, 799, 570), 15);
         // Every step starts from a cleared page.
-        EXPECT_TRUE(std::none_of(pic.begin(), pic.end(), [](uint8_t v) { return v == 5 || v == 6; }));
+        EXPECT_TRUE(
+            std::none_of(pic.begin(), pic.end(), [](uint8_t v) { return v == 5 || v == 6; }));
     }
     // At its riding size the figure stands on y 569 at its origin, flat across.
     EXPECT_EQ(g.bikePoints[1], (Point3{231, 559, 0}));

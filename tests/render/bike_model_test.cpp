@@ -11,10 +11,10 @@ namespace {
 
 // The placed rest figure, point by point, in screen pixels.
 constexpr Point3 kPlacedRest[20] = {
-    {0, 0, 0},       {231, 555, 0},   {168, 555, 0},   {181, 536, 0},   {218, 536, 0},
-    {206, 530, 0},   {215, 508, 0},   {184, 536, 0},   {206, 543, 7},   {193, 555, 9},
-    {203, 518, -6},  {204, 529, -8},  {212, 533, -10}, {206, 530, -10}, {206, 530, 9},
-    {203, 518, 5},   {204, 529, 7},   {212, 533, 9},   {206, 543, -8},  {193, 555, -10},
+    {0, 0, 0},      {231, 555, 0},  {168, 555, 0},   {181, 536, 0},   {218, 536, 0},
+    {206, 530, 0},  {215, 508, 0},  {184, 536, 0},   {206, 543, 7},   {193, 555, 9},
+    {203, 518, -6}, {204, 529, -8}, {212, 533, -10}, {206, 530, -10}, {206, 530, 9},
+    {203, 518, 5},  {204, 529, 7},  {212, 533, 9},   {206, 543, -8},  {193, 555, -10},
 };
 
 // The rider's poses in model units, for points 6..12 and 15..19.
@@ -41,11 +41,13 @@ constexpr PosePoint kPoses[] = {
 // floor, then moved to (200, 565).
 Point3 placed(Point3 p) {
     auto scale = [](int v, int f) { return static_cast<int>(std::floor(v * f / 256.0)); };
-    return {static_cast<int16_t>(scale(p.x, 160) + 200), static_cast<int16_t>(scale(p.y, 160) + 565),
-            static_cast<int16_t>(scale(p.z, 94))};
+    return {static_cast<int16_t>(scale(p.x, 160) + 200),
+            static_cast<int16_t>(scale(p.y, 160) + 565), static_cast<int16_t>(scale(p.z, 94))};
 }
 
-bool isBikePoint(int i) { return i <= 5 || i == 13 || i == 14; }
+bool isBikePoint(int i) {
+    return i <= 5 || i == 13 || i == 14;
+}
 
 class BikeModelTest : public RenderTest {
 protected:
@@ -88,9 +90,7 @@ TEST_F(BikeModelTest, PosesReplaceOnlyTheRider) {
         Point3 PosePoint::*column;
     };
     const Case cases[] = {
-        {1, 0, &PosePoint::standing},
-        {2, 0, &PosePoint::rocket},
-        {0, 1, &PosePoint::kickout},
+        {1, 0, &PosePoint::standing}, {2, 0, &PosePoint::rocket}, {0, 1, &PosePoint::kickout},
         {1, 1, &PosePoint::kickout},  // the kickout wins over standing
         {2, 1, &PosePoint::kickout},  // and over rocket air
     };
@@ -167,12 +167,12 @@ TEST_F(BikeModelTest, WholeTurnsLeaveTheFigureAsItWas) {
     struct Case {
         float spinFacing, rollAngle, pitch, rampTilt;
     };
-    const Case cases[] = {{1, 0, 0, 0},    {-1, 0, 0, 0},    {2, 0, 0, 0},  {0, 360, 0, 0},
-                          {0, -360, 0, 0}, {0, 720, 0, 0},   {0, 0, 360, 0}, {0, 0, -360, 0},
-                          {0, 0, 720, 0},  {0, 0, 0, -360},  {0, 0, 0, 720}, {1, 360, -360, 720}};
+    const Case cases[] = {{1, 0, 0, 0},    {-1, 0, 0, 0},   {2, 0, 0, 0},   {0, 360, 0, 0},
+                          {0, -360, 0, 0}, {0, 720, 0, 0},  {0, 0, 360, 0}, {0, 0, -360, 0},
+                          {0, 0, 720, 0},  {0, 0, 0, -360}, {0, 0, 0, 720}, {1, 360, -360, 720}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.spinFacing << " " << c.rollAngle << " " << c.pitch
-                                        << " " << c.rampTilt);
+        SCOPED_TRACE(testing::Message()
+                     << c.spinFacing << " " << c.rollAngle << " " << c.pitch << " " << c.rampTilt);
         g = GameState{};
         g.spinFacing = c.spinFacing;
         g.rollAngle = c.rollAngle;

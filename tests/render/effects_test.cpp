@@ -63,9 +63,9 @@ TEST_F(EffectsTest, SmokeSmearsRightwardsFromTheChangedLeftNeighbour) {
     g.smokeCooling = 0;
     put(130, 500, 240);
     smokeRow(g, m, 500, 130, 260);
-    EXPECT_EQ(at(131, 500), 80);  // (240 + 0 + 0) / 3
-    EXPECT_EQ(at(132, 500), 27);  // (80 + 0 + 0) / 3, from the new left neighbour
-    EXPECT_EQ(at(133, 500), 0);   // 9 is too low to be written
+    EXPECT_EQ(at(131, 500), 80);   // (240 + 0 + 0) / 3
+    EXPECT_EQ(at(132, 500), 27);   // (80 + 0 + 0) / 3, from the new left neighbour
+    EXPECT_EQ(at(133, 500), 0);    // 9 is too low to be written
     EXPECT_EQ(at(130, 500), 240);  // the bounds are read, never written
 
     put(260, 400, 240);
@@ -143,7 +143,9 @@ TEST_F(EffectsTest, SparkleListStopsAtTenThousandAndOnePixels) {
 
 // --- Capture --------------------------------------------------------------------
 
-int pattern(int x, int y) { return (x * 7 + y * 13) % 251 + 1; }
+int pattern(int x, int y) {
+    return (x * 7 + y * 13) % 251 + 1;
+}
 
 class CaptureTest : public EffectsTest {
 protected:
@@ -208,11 +210,10 @@ TEST_F(EffectsTest, FlightTakesNearestOfTheFarthestRunOverTheStep) {
         int64_t steps;
     };
     const Case cases[] = {
-        {283, 1, 5, 57},    // 56.6
-        {1, 282, 5, 56},    // 56.4, the y run the farther
-        {12, -25, 5, 5},
-        {2, 1, 5, 0},       // 0.4: lands at once
-        {10, 1, 0, 10},     // no step of less than a pixel
+        {283, 1, 5, 57},                // 56.6
+        {1, 282, 5, 56},                // 56.4, the y run the farther
+        {12, -25, 5, 5}, {2, 1, 5, 0},  // 0.4: lands at once
+        {10, 1, 0, 10},                 // no step of less than a pixel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " by " << c.maxStep);

@@ -52,7 +52,7 @@ TEST_F(SceneryTest, GroundAndRampAtTheirFigures) {
         const int x = c.foot + 90;
         EXPECT_TRUE(nearRow(x, 570 - 60, 10)) << "slope at x " << x;
         if (c.edge < kScreenWidth) {
-            EXPECT_EQ(at(c.edge, top), 10);  // top corner
+            EXPECT_EQ(at(c.edge, top), 10);               // top corner
             EXPECT_EQ(at(c.edge, 570 - c.ramp / 2), 10);  // back wall
             EXPECT_EQ(at(c.edge + 1, 570 - c.ramp / 2), 0);
             EXPECT_EQ(at(c.edge + 1, top), 0);
