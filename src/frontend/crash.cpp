@@ -94,5 +94,6 @@ void showCrashScreen(GameState& g, Machine& m) {
 }
 
 void pickTaunt(GameState& g, Machine& m) {
-    g.messageLine2 = kTaunts[static_cast<std::size_t>(m.oneIn(static_cast<int>(kTaunts.size())) - 1)];
+    g.messageLine2 =
+        kTaunts[static_cast<std::size_t>(m.oneIn(static_cast<int>(kTaunts.size())) - 1)];
 }

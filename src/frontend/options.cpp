@@ -10,6 +10,7 @@
 #include "game/numbers.h"
 #include "game/pace.h"
 #include "game/palette.h"
+#include "game/program.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ constexpr int kCrossColour = 15;
 constexpr int kChosenColour = 11;
 constexpr int kOtherColour = 10;
 
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+}
 
 // A whole number in decimal with an optional sign, saturated at kNumberCap.
 std::optional<int64_t> wholeNumber(std::string_view token) {
@@ -70,9 +73,13 @@ void flashHint(Screen& s, int ink, std::string_view text, int x, int y) {
 }
 
 // A colour component from a glow level, which may overshoot 0..63 by one step.
-int component(double level) { return static_cast<int>(nearest(level)); }
+int component(double level) {
+    return static_cast<int>(nearest(level));
+}
 
-void clearGauge(Screen& s) { fillBox(s, kModeReplace, 0, 352, 186, 448, 201); }
+void clearGauge(Screen& s) {
+    fillBox(s, kModeReplace, 0, 352, 186, 448, 201);
+}
 
 }  // namespace
 
@@ -101,14 +108,14 @@ Settings loadSettings(Machine& m) {
         pos = end;
     }
     if (found < numbers.size()) {
-        settingsUnusable(m, "it holds fewer than two numbers (" + std::to_string(found) +
-                                " found)");
+        settingsUnusable(m,
+                         "it holds fewer than two numbers (" + std::to_string(found) + " found)");
     }
     Settings s;
     // A setting outside the gauge's eight steps would draw the bar beside the
     // gauge and could stall every frame for seconds; it goes to the nearer end.
-    s.speedSetting = static_cast<int16_t>(std::clamp<int64_t>(numbers[0], kFastestSetting,
-                                                              kSlowestSetting));
+    s.speedSetting =
+        static_cast<int16_t>(std::clamp<int64_t>(numbers[0], kFastestSetting, kSlowestSetting));
     s.cursorRow = numbers[1] == kArcadeRow ? kArcadeRow : kSimulationRow;
     return s;
 }
@@ -117,7 +124,9 @@ std::string settingsFileText(const Settings& settings) {
     return bare(settings.speedSetting) + "\r\n" + bare(settings.cursorRow) + "\r\n";
 }
 
-std::string freshSettingsFile() { return settingsFileText(Settings{2, kArcadeRow}); }
+std::string freshSettingsFile() {
+    return settingsFileText(Settings{2, kArcadeRow});
+}
 
 void runOptionsScreen(GameState& g, Machine& m) {
     Screen& s = m.screen;
@@ -138,8 +147,7 @@ void runOptionsScreen(GameState& g, Machine& m) {
     // The cross's shape about its centre stays as it is; every pass moves a
     // fresh copy of it to the centre and turns it by the whole angle, and that
     // copy is kept until the next pass erases it with the very points drawn.
-    const std::array<Point3, 4> shape{
-        {{-17, -17, 0}, {15, 15, 0}, {13, -15, 0}, {-14, 15, 0}}};
+    const std::array<Point3, 4> shape{{{-17, -17, 0}, {15, 15, 0}, {13, -15, 0}, {-14, 15, 0}}};
     std::array<Point3, 4> cross{};
     bool crossesShown = false;
 
@@ -184,13 +192,21 @@ void runOptionsScreen(GameState& g, Machine& m) {
 
         if (speedSetting >= 0 && speedSetting <= 5) barHidden = 0;
         if (barHidden == 0) {
-            fillBox(s, kModeReplace, kChosenColour, static_cast<int>(nearest(352 + 18.8 * speedSetting)),
-                    186, static_cast<int>(nearest(354 + 18.8 * speedSetting)), 201);
+            fillBox(s, kModeReplace, kChosenColour,
+                    static_cast<int>(nearest(352 + 18.8 * speedSetting)), 186,
+                    static_cast<int>(nearest(354 + 18.8 * speedSetting)), 201);
         }
-        if (speedSetting == kSlowestSetting) drawTextCentered(s, 47, "slowest", 485, 187);
-        else drawTextCentered(s, 7, "  slow  ", 485, 187);
-        if (speedSetting == kFastestSetting) drawTextCentered(s, 12, "fastest", 315, 187);
-        else drawTextCentered(s, 7, "  fast  ", 315, 187);
+        // The blanks, on black cells, wipe out the longer word and the title's shorter one.
+        if (speedSetting == kSlowestSetting) {
+            drawTextCentered(s, 47, "slowest", 485, 187);
+        } else {
+            drawTextCentered(s, 7, "  slow  ", 485, 187);
+        }
+        if (speedSetting == kFastestSetting) {
+            drawTextCentered(s, 12, "fastest", 315, 187);
+        } else {
+            drawTextCentered(s, 7, "  fast  ", 315, 187);
+        }
 
         if (key == keys::extended(keys::kScanRight)) {
             clearGauge(s);
@@ -210,15 +226,22 @@ void runOptionsScreen(GameState& g, Machine& m) {
                 cursorRow = kSimulationRow;
                 markerCentreX = kSimulationCentreX;
             }
+            // A cross's tip can reach into a label's first or last cell; the
+            // labels go in beneath the crosses, or the next erase would leave
+            // a stray pixel where the label covered a stroke.
+            drawCross(s, cross, 0);
+            drawCross(s, cross, markerSpan);
             drawModeLabels(s, cursorRow == kArcadeRow);
+            drawCross(s, cross, 0);
+            drawCross(s, cross, markerSpan);
         } else if (key == keys::plain(keys::kEnter)) {
             break;
         } else if (key == "~") {
             g.turboMeter = 100;
         } else if (key == keys::plain(keys::kEscape)) {
             // Leaving from here writes nothing: the settings file keeps the last choice.
-            m.restoreTextMode();
-            m.printLine(kFarewellLine);
+            // The text screen gets the same credit line as leaving from play.
+            leaveToTextScreen(m);
             throw ProgramEnd{0, ""};
         }
 

@@ -11,8 +11,6 @@ constexpr const char* kSettingsFile = "rqvtpz.ini";
 // The cursor rows of the two modes; each is also the y of the crosses' centre.
 constexpr int16_t kArcadeRow = 105;
 constexpr int16_t kSimulationRow = 146;
-// The line printed on the text screen when the player leaves.
-constexpr const char* kFarewellLine = "Thanks for riding MOXYL II. See you on the ramps!";
 
 // Returns through Enter, having set gameMode, frameDelay and fastestSpeed;
 // Escape ends the program.

@@ -29,6 +29,9 @@ void showNewHighScore(GameState& g, Machine& m) {
     announce(m, "You set a new High Score!");
     // The high scores in memory stay as loaded, so the new one reaches the
     // title screen through the file alone.
-    if (g.gameMode == 0) saveRecords(g, m, g.score, g.simHighScore);
-    else saveRecords(g, m, g.arcadeHighScore, g.score);
+    if (g.gameMode == 0) {
+        saveRecords(g, m, g.score, g.simHighScore);
+    } else {
+        saveRecords(g, m, g.arcadeHighScore, g.score);
+    }
 }

@@ -22,7 +22,9 @@ constexpr std::size_t kMaxFractionDigits = 30;
 constexpr int kLowestCoded = 32 + kRecordCodeOffset;
 constexpr int kHighestCoded = 126 + kRecordCodeOffset;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Passes over one line end (CR LF, a lone CR or a lone LF), if one stands at pos.
 void skipLineEnd(RecordReader& r) {
@@ -212,8 +214,11 @@ std::optional<std::string> readRecordField(RecordReader& r) {
         if (end == std::string_view::npos) end = b.size();
         field = b.substr(r.pos, end - r.pos);
         r.pos = end;
-        if (r.pos < b.size() && b[r.pos] == ',') ++r.pos;
-        else skipLineEnd(r);
+        if (r.pos < b.size() && b[r.pos] == ',') {
+            ++r.pos;
+        } else {
+            skipLineEnd(r);
+        }
     }
     ++r.fieldsRead;
     return field;

@@ -58,7 +58,9 @@ void drawSideBlocks(Screen& s) {
 }
 
 // The spin of a best trick: signed degrees, the degree sign and a blank.
-std::string spinText(int16_t spin) { return padded(spin) + kDegreeSign + " "; }
+std::string spinText(int16_t spin) {
+    return padded(spin) + kDegreeSign + " ";
+}
 
 void drawArcadeBestTrick(Screen& s, const GameState& g) {
     const std::string spin = spinText(g.arcadeBestTrickSpin);
