@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     ~WindowBackend() override { shutDown(); }
 
     bool open(const WindowOptions& options, std::string& error) {
+        // Without a graphics card the window surface is copied by SDL itself, not by a GL emulation.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = SDL_GetError();
             return false;
@@ -50,7 +53,12 @@ public:
             return false;
         }
         // No vsync: the game keeps its own 60 Hz clock and sleeps between ticks.
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (mayHaveGraphicsCard()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ && rasterisesInSoftware(renderer_)) {
+            // OpenGL drawn by the processor costs far more than SDL's own blitter.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             error = SDL_GetError();
@@ -150,6 +158,36 @@ public:
     bool headless() const override { return false; }
 
 private:
+    // Without a render node (a virtual display, a remote session) OpenGL would be emulated by the
+    // processor; SDL_RENDER_DRIVER, when set, decides instead.
+    static bool mayHaveGraphicsCard() {
+        if (SDL_getenv("SDL_RENDER_DRIVER")) return true;
+#ifdef __linux__
+        std::error_code ec;
+        return std::filesystem::exists("/dev/dri", ec);
+#else
+        return true;
+#endif
+    }
+
+    // True for an OpenGL renderer that a software rasteriser (llvmpipe and the like) runs.
+    static bool rasterisesInSoftware(SDL_Renderer* renderer) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+        if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (!getString) return false;
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+        if (!name) return false;
+        std::string renderer_name(name);
+        for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+            if (renderer_name.find(soft) != std::string::npos) return true;
+        }
+        return false;
+    }
+
     void keyDown(const SDL_Keysym& key, std::vector<std::string>& keys) {
         bool alt = (key.mod & KMOD_ALT) != 0;
         bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
@@ -187,28 +225,32 @@ private:
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         if (w <= 0 || h <= 0) return;  // minimised: nothing to draw
         int scale = std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
-        if (scale != upscale_ || !upscaled_) {
+        double fit = std::min(static_cast<double>(w) / kScreenWidth, static_cast<double>(h) / kScreenHeight);
+        SDL_Rect dest{0, 0, static_cast<int>(std::lround(kScreenWidth * fit)),
+                      static_cast<int>(std::lround(kScreenHeight * fit))};
+        dest.x = (w - dest.w) / 2;
+        dest.y = (h - dest.h) / 2;
+        bool needUpscaled = dest.w != kScreenWidth * scale || dest.h != kScreenHeight * scale;
+        if (needUpscaled && (scale != upscale_ || !upscaled_)) {
             if (upscaled_) SDL_DestroyTexture(upscaled_);
             upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                           kScreenWidth * scale, kScreenHeight * scale);
             if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
             upscale_ = scale;
         }
-        double fit = std::min(static_cast<double>(w) / kScreenWidth, static_cast<double>(h) / kScreenHeight);
-        SDL_Rect dest{0, 0, static_cast<int>(std::lround(kScreenWidth * fit)),
-                      static_cast<int>(std::lround(kScreenHeight * fit))};
-        dest.x = (w - dest.w) / 2;
-        dest.y = (h - dest.h) / 2;
-        if (upscaled_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
+        if (!needUpscaled || !upscaled_) {
+            // Nothing to smooth: one nearest copy straight to the window.
+            if (dest.w != w || dest.h != h) {
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                SDL_RenderClear(renderer_);
+            }
+            SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
+        } else if (SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
             SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
             SDL_SetRenderTarget(renderer_, nullptr);
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
             SDL_RenderCopy(renderer_, upscaled_, nullptr, &dest);
-        } else {
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
         }
         SDL_RenderPresent(renderer_);
         dirty_ = false;
