@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -132,6 +133,42 @@ TEST_F(KitTest, XorTwiceRestoresDegenerateShapes) {
         EXPECT_NE(page(), before) << "case " << i << " drew nothing";
         draws[i]();
         EXPECT_EQ(page(), before) << "case " << i;
+    }
+}
+
+// Arguments from anywhere in int, near the screen and at the extremes: every
+// shape still erases itself, so it wrote each of its pixels once and no more.
+TEST_F(KitTest, XorTwiceRestoresThePageForAnyArguments) {
+    fillPattern();
+    const std::vector<uint8_t> before = page();
+    std::mt19937 rng(2024);  // fixed seed: the same cases every run
+    const auto pick = [&]() -> int {
+        switch (rng() % 5) {
+            case 0: return static_cast<int>(rng() % 2800) - 1000;
+            case 1: return INT_MIN + static_cast<int>(rng() % 3);
+            case 2: return INT_MAX - static_cast<int>(rng() % 3);
+            case 3: return static_cast<int>(rng() % 200) - 100;
+            default: return static_cast<int>(rng() % 2000000) - 1000000;
+        }
+    };
+    for (int i = 0; i < 400; ++i) {
+        const auto kind = static_cast<unsigned>(rng() % 7);
+        const int a = pick(), b = pick(), c = pick(), d = pick();
+        const auto draw = [&] {
+            switch (kind) {
+                case 0: drawLine(s, kModeXor, 0x3c, a, b, c, d); break;
+                case 1: drawCircle(s, kModeXor, 0x3c, a, b, c); break;
+                case 2: fillCircle(s, kModeXor, 0x3c, a, b, c); break;
+                case 3: drawEllipse(s, kModeXor, 0x3c, a, b, c, d); break;
+                case 4: fillBox(s, kModeXor, 0x3c, a, b, c, d); break;
+                case 5: drawText(s, kModeXor, 0x3c, 0x11, "Air ~\\!", a, b); break;
+                default: drawTextUpsideDown(s, kModeXor, 0x3c, 0x11, "Air ~\\!", a, b); break;
+            }
+        };
+        draw();
+        draw();
+        ASSERT_EQ(page(), before) << "case " << i << " kind " << kind << ": " << a << " " << b << " " << c << " "
+                                  << d;
     }
 }
 
