@@ -84,6 +84,20 @@ TEST(RideControls, FlipRateCapOf42IsLiftedOnlyByMasterMode) {
     }
 }
 
+TEST(RideControls, FlipRateCapAppliesJustAbove42) {
+    struct Case {
+        int16_t mode;
+        float before, after;
+    } cases[] = {{0, 26.5f, 42}, {0, 26, 41.6f}, {1, 28.5f, 42}, {1, 27.9f, 41.85f}};
+    for (const Case& c : cases) {
+        GameState g = inAir();
+        g.gameMode = c.mode;
+        g.frontFlipRate = c.before;
+        press(g, " ");
+        EXPECT_FLOAT_EQ(g.frontFlipRate, c.after) << c.mode << " " << c.before;
+    }
+}
+
 TEST(RideControls, OppositeFlipKeyStartsItsRateAndDividesTheRunningOne) {
     struct Case {
         int16_t mode;

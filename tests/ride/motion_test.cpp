@@ -241,18 +241,31 @@ TEST_F(RideMotion, RideOutLevelsTheShortWayRound) {
     }
 }
 
-TEST_F(RideMotion, BackwardsLandingTurnsRoundInFiveFrames) {
-    GameState g;
-    g.rideOutFrames = 20;
-    g.spinFacing = 0.5f;
-    std::vector<float> steps;
-    for (int frame = 0; frame < 5; ++frame) {
-        spinRotationStep(g);  // in orientBike, before the ride-out
-        rideOutStep(g, m);
-        steps.push_back(g.spinStep);
+TEST_F(RideMotion, RideOutTurnsTheSpinRound) {
+    struct Case {
+        const char* what;
+        float facing, step;
+        std::vector<float> steps;  // spinStep after each frame's ride-out
+    } cases[] = {
+        {"landed backwards", 0.5f, 0, {1, 5, 9, 13, 0}},
+        {"backwards the other way", -0.5f, -2, {-4, -6, -8, -10, -12, 0}},
+        {"forwards part way round", 0, -5, {-8, -11, -14, 0}},
+        {"forwards and square", 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        GameState g;
+        g.rideOutFrames = 20;
+        g.spinFacing = c.facing;
+        g.spinStep = c.step;
+        std::vector<float> steps;
+        for (std::size_t frame = 0; frame < c.steps.size(); ++frame) {
+            spinRotationStep(g);  // in orientBike, before the ride-out
+            rideOutStep(g, m);
+            steps.push_back(g.spinStep);
+        }
+        EXPECT_EQ(steps, c.steps) << c.what;
+        EXPECT_EQ(g.spinFacing, 0) << c.what;
     }
-    EXPECT_EQ(steps, (std::vector<float>{1, 5, 9, 13, 0}));
-    EXPECT_EQ(g.spinFacing, 0);
 }
 
 TEST_F(RideMotion, RideOutPlacesTheNextRampWithOneDraw) {
