@@ -5,6 +5,7 @@
 
 #include "frontend/frontend_fixture.h"
 #include "game/program.h"
+#include "gfx/files.h"
 
 namespace {
 
@@ -251,6 +252,13 @@ TEST_F(OptionsScreen, CrossesLeaveNoTrace) {
     };
     const Centre arcade{332, 105, 135};
     const Centre simulation{318, 146, 165};
+    // Seven hundred saves of the settings need not each wait for the disk.
+    FileOps unflushed = systemFileOps();
+    unflushed.fsync = [](int) { return 0; };
+    setFileOpsForTesting(&unflushed);
+    struct Restore {
+        ~Restore() { setFileOpsForTesting(nullptr); }
+    } restore;
     for (bool startInArcade : {true, false}) {
         // A toggle at every pass of a whole turn: keys come in at retraces,
         // so do-nothing keys before the arrow bring it to the pass wanted.
