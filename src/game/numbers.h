@@ -37,7 +37,11 @@ inline int32_t saturate32(int64_t v) {
 }
 
 // padded(n): a blank before zero or more, a minus sign before a negative value.
-inline std::string padded(int64_t n) { return n >= 0 ? " " + std::to_string(n) : std::to_string(n); }
+inline std::string padded(int64_t n) {
+    std::string digits = std::to_string(n);
+    if (n >= 0) digits.insert(digits.begin(), ' ');
+    return digits;
+}
 // bare(n): the same without the leading blank.
 inline std::string bare(int64_t n) { return std::to_string(n); }
 

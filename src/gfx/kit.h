@@ -16,7 +16,7 @@ constexpr int kScreenHeight = 600;
 constexpr int kPixelsPerPage = kScreenWidth * kScreenHeight;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 14;
-// drawText drops whole characters whose cell would start beyond this width.
+// drawText drops whole characters whose cell would end beyond this width.
 constexpr int kTextRowLimit = 1280;
 
 // One colour register: red, green and blue of 6 bits each (0..63).
