@@ -15,8 +15,6 @@ constexpr const char* kRecordsFile = "bikehigh.sco";
 constexpr int kRecordCodeOffset = 77;
 // Closes the file, not encoded.
 constexpr const char* kRecordsCheckWord = "MOXYLII";
-// The sixteen lines of the file: fifteen records and the check word.
-constexpr int kRecordsFieldCount = 16;
 // Shown on the text screen when the check fails (two blanks after the first full stop).
 constexpr const char* kRecordsCorruptedMessage =
     "Sorry, game file has been corrupted.  Please obtain another copy.";
