@@ -36,6 +36,16 @@ public:
             error = SDL_GetError();
             return false;
         }
+        // With no display SDL falls back on drivers that show nothing; a player would see a
+        // game run where no one can see it. Only an explicit SDL_VIDEODRIVER may choose them.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+             std::strcmp(driver, "evdev") == 0)) {
+            error = "no display found";
+            SDL_Quit();
+            return false;
+        }
         int scale = options.scale;
         if (scale <= 0) {
             // The largest whole multiple that fits the desktop, less room for the frame.

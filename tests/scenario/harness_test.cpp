@@ -1,6 +1,8 @@
 // The replay harness itself: exit statuses, errors, recordings and screenshots.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include "gfx/screenshot.h"
 #include "scenario/harness.h"
 
@@ -77,6 +79,22 @@ TEST(Harness, AScriptThatRunsOutWhileTheGameWaitsEndsTheRun) {
     GameRun run = folder.run("t5 left\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("retraces"), std::string::npos) << run.err;  // the options screen waits
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Harness, WithoutADisplayTheWindowedGameSaysSoAndSuggestsHeadless) {
+    GameFolder folder;
+    std::string command = "cd '" + folder.path("") + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
+                          std::string(MOXYL_BINARY) + "' --max-ticks 30 >out.txt 2>err.txt";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::string err = folder.read("err.txt");
+    EXPECT_NE(err.find("display"), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
 }
 
 }  // namespace
