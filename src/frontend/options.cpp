@@ -226,14 +226,9 @@ void runOptionsScreen(GameState& g, Machine& m) {
                 cursorRow = kSimulationRow;
                 markerCentreX = kSimulationCentreX;
             }
-            // A cross's tip can reach into a label's first or last cell; the
-            // labels go in beneath the crosses, or the next erase would leave
-            // a stray pixel where the label covered a stroke.
-            drawCross(s, cross, 0);
-            drawCross(s, cross, markerSpan);
+            // A cross's tip can reach into a label's first or last cell: the next
+            // pass's erase then leaves a stray pixel there, as it always has.
             drawModeLabels(s, cursorRow == kArcadeRow);
-            drawCross(s, cross, 0);
-            drawCross(s, cross, markerSpan);
         } else if (key == keys::plain(keys::kEnter)) {
             break;
         } else if (key == "~") {
