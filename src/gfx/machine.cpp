@@ -179,9 +179,7 @@ std::optional<std::string> Machine::readFile(const std::string& name, std::strin
 }
 
 bool Machine::saveFile(const std::string& name, const std::string& bytes, std::string& error) {
-    bool ok = saveFileAtomically(name, bytes, error);
-    if (ok) backend_->fileSaved(name);
-    return ok;
+    return saveFileAtomically(name, bytes, error) && backend_->fileSaved(name, error);
 }
 
 // --- Frame-loop passes -------------------------------------------------------

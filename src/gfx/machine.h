@@ -58,8 +58,10 @@ public:
     // A fatal error the player must see (a message box in a window).
     virtual void showError(const std::string& message) = 0;
     virtual bool headless() const = 0;
-    // A data file was saved (a browser flushes its storage here).
-    virtual void fileSaved(const std::string& /*name*/) {}
+    // A data file was saved in the current folder; a browser makes it last here. False, with
+    // the cause in `error`, when it could not: the back end has then put the old file back,
+    // so the save fails as a save to a full disk does.
+    virtual bool fileSaved(const std::string& /*name*/, std::string& /*error*/) { return true; }
 };
 
 // A key of a key script: enters the buffer at a tick, or at the start of a frame-loop pass.
