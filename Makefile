@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DATA_DIR   ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/moxyl
 MOXYL      := $(abspath $(BUILD)/release/moxyl)
 
-.PHONY: play test deps build-release build-debug bench clean
+.PHONY: play test deps build-release build-debug build-asan bench clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -25,8 +25,18 @@ play: build-release
 	@cd "$(DATA_DIR)" && "$(MOXYL)" --init >/dev/null
 	@cd "$(DATA_DIR)" && "$(MOXYL)" $(ARGS)
 
-test: build-debug
+# The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer:
+# the first report stops the program with status 86, which fails its test.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=86:strict_string_checks=1 \
+                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86
+
+build-asan: deps
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXYL_SANITIZE=ON -DMOXYL_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)/asan -j $(JOBS)
+
+test: build-debug build-asan
 	@cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD)/asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DMOXYL_TESTS=OFF -DMOXYL_BENCH=ON >/dev/null
