@@ -16,6 +16,12 @@ constexpr double kSecondsPerDay = 86400.0;
 // A headless run without --max-ticks ends this long after its last scripted key.
 constexpr int64_t kTicksAfterScript = 3600;
 
+// The tick that ends a run after the last scripted moment; a key scripted for
+// the end of time (the largest tick a script can name) never runs the limit over.
+int64_t afterScript(int64_t lastMoment) {
+    return lastMoment > INT64_MAX - kTicksAfterScript ? INT64_MAX : lastMoment + kTicksAfterScript;
+}
+
 }  // namespace
 
 Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
@@ -23,7 +29,10 @@ Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
     if (!setup_.recordFile.empty()) {
         record_.open(setup_.recordFile, std::ios::binary | std::ios::trunc);
         if (!record_) throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording"};
-        if (setup_.firstSeed) record_ << "seed " << *setup_.firstSeed << "\n";
+        // The first start seeds from the clock when no seed is given; say so explicitly.
+        uint64_t firstSeed = setup_.firstSeed.value_or(
+            static_cast<uint64_t>(std::floor(setup_.startTimeOfDay * 1000.0)));
+        record_ << "seed " << firstSeed << "\n";
         record_ << "clock " << formatClock(setup_.startTimeOfDay) << "\n";
         record_.flush();
     }
@@ -41,7 +50,7 @@ Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
     if (setup_.maxTicks) {
         tickLimit_ = *setup_.maxTicks;
     } else if (backend_->headless()) {
-        tickLimit_ = (tickKeys_.empty() ? 0 : tickKeys_.back().at) + kTicksAfterScript;
+        tickLimit_ = afterScript(tickKeys_.empty() ? 0 : tickKeys_.back().at);
     }
     takeScriptKeysAtTick();
 }
@@ -192,7 +201,7 @@ void Machine::beginPass() {
         pushKey(passKeys_[nextPassKey_++].key, true);
     }
     if (lastScriptedPass_ > 0 && pass_ == lastScriptedPass_ && !setup_.maxTicks) {
-        tickLimit_ = std::max(tickLimit_, tick_ + kTicksAfterScript);
+        tickLimit_ = std::max(tickLimit_, afterScript(tick_));
     }
 }
 
