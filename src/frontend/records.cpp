@@ -1,8 +1,8 @@
 #include "frontend/records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 
@@ -69,15 +69,11 @@ RecordNumber readDecimal(std::string_view text) {
     }
 
     RecordNumber n;
-    const char* first = digits.data();
-    const char* last = digits.data() + digits.size();
-    // Too large for the type: the value reads as infinite, which fits no field.
-    if (std::from_chars(first, last, n.exact).ec != std::errc{}) {
-        n.exact = std::numeric_limits<double>::infinity();
-    }
-    if (std::from_chars(first, last, n.value).ec != std::errc{}) {
-        n.value = std::numeric_limits<float>::infinity();
-    }
+    // Each type rounds the decimal once, to its nearest value; too large for the type, it
+    // reads as infinite, which fits no field. (strtod and strtof in the "C" locale the game
+    // never leaves: the browser build's library has no std::from_chars for reals.)
+    n.exact = std::strtod(digits.c_str(), nullptr);
+    n.value = std::strtof(digits.c_str(), nullptr);
     if (negative) {
         n.exact = -n.exact;
         n.value = -n.value;

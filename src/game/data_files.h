@@ -1,6 +1,13 @@
 // The data files of a fresh install.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Creates bikehigh.sco and rqvtpz.ini in the current folder where they are
 // missing, never overwriting; says what it did. Returns the exit status.
 int initDataFiles();
+
+// The same without a word: appends the names it created to `created`; false,
+// with the file and the cause in `error`, at the first that cannot be made.
+bool createMissingDataFiles(std::vector<std::string>& created, std::string& error);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "gfx/machine.h"
@@ -78,7 +80,13 @@ std::string keyName(const std::string& key) {
 }
 
 std::string formatClock(double seconds) {
-    std::array<char, 64> text{};
-    auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), seconds);
-    return ec == std::errc() ? std::string(text.data(), end) : std::string("0");
+    // The fewest decimals that read back as the same double, in plain notation as a clock
+    // reads. (Not std::to_chars: the browser build's library has none for reals.)
+    std::array<char, 400> text{};
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+        std::snprintf(text.data(), text.size(), "%.*f", decimals, seconds);
+        if (std::strtod(text.data(), nullptr) == seconds) return std::string(text.data());
+    }
+    std::snprintf(text.data(), text.size(), "%.17g", seconds);
+    return std::string(text.data());
 }

@@ -1,0 +1,289 @@
+// The page's half of the browser back end (src/gfx/web_backend.cpp calls it):
+// the canvas, the keys, the bell, and the folder of data files kept in the
+// browser's storage. It runs inside the game's module, so FS is at hand; the
+// words on the page itself belong to index.html (window.moxylPage).
+
+Module.moxylWeb = (function () {
+  'use strict';
+
+  var page = window.moxylPage;
+  var WIDTH = 800;
+  var HEIGHT = 600;
+  // The folder that holds bikehigh.sco and rqvtpz.ini; it becomes the current folder.
+  var FOLDER = '/moxyl';
+  var EXTENDED = 256;
+  // More keys than this waiting means nobody is reading them: the rest are dropped.
+  var KEY_QUEUE_LIMIT = 64;
+  var BELL_HZ = 800;
+  var BELL_SECONDS = 0.25;
+
+  var canvas = document.getElementById('screen');
+  var context = canvas.getContext('2d', { alpha: false });
+  var image = context.createImageData(WIDTH, HEIGHT);
+  var keys = [];
+  var running = true;
+  var audio = null;
+  var bellEnds = 0;
+  var presented = 0;
+  var bells = 0;
+
+  // --- Keys, as the window turns them into key texts ---------------------------
+
+  var NAMED_KEYS = {
+    Enter: 13,
+    Escape: 27,
+    Backspace: 8,
+    Tab: 9,
+    ArrowUp: EXTENDED + 72,
+    ArrowDown: EXTENDED + 80,
+    ArrowLeft: EXTENDED + 75,
+    ArrowRight: EXTENDED + 77,
+  };
+  var F1_SCAN = 59;
+
+  function keyCode(event) {
+    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, event.key)) return NAMED_KEYS[event.key];
+    var f = /^F([1-9]|10)$/.exec(event.key);
+    if (f) return EXTENDED + F1_SCAN + Number(f[1]) - 1;
+    // Printable characters as typed, so the keyboard layout and Shift are respected.
+    if (event.key.length === 1) {
+      var c = event.key.charCodeAt(0);
+      if (c >= 32 && c < 127) return c;
+    }
+    return -1;
+  }
+
+  function toggleFullscreen() {
+    var area = document.getElementById('game');
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (area.requestFullscreen) {
+      area.requestFullscreen().catch(function (e) {
+        page.notice('Full screen was refused: ' + e.message, 'info');
+      });
+    }
+  }
+
+  window.addEventListener('keydown', function (event) {
+    if (!running || event.isComposing) return;
+    startAudio();
+    // The browser keeps its own shortcuts (reload, find, developer tools ...).
+    if (event.ctrlKey || event.metaKey) return;
+    if (event.altKey) {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        toggleFullscreen();
+      }
+      return;
+    }
+    var code = keyCode(event);
+    if (code < 0) return;
+    // Space and the arrows would scroll the page, Tab move the focus, F1 open help.
+    event.preventDefault();
+    if (keys.length < KEY_QUEUE_LIMIT) keys.push(code);
+  });
+
+  // --- The bell: a short square tone, as from a PC speaker ---------------------
+
+  // Browsers let a page make sound only after the player has pressed something.
+  function startAudio() {
+    if (!audio) {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      try {
+        audio = new Context();
+      } catch (e) {
+        return;
+      }
+    }
+    if (audio.state === 'suspended') audio.resume().catch(function () {});
+  }
+
+  function bell() {
+    bells += 1;
+    if (!audio || audio.state !== 'running') return;
+    var now = audio.currentTime;
+    // A bell already sounding is not stacked up.
+    if (now < bellEnds - BELL_SECONDS / 2) return;
+    var tone = audio.createOscillator();
+    var gain = audio.createGain();
+    tone.type = 'square';
+    tone.frequency.value = BELL_HZ;
+    // Softened at both ends against clicks.
+    gain.gain.setValueAtTime(0, now);
+    gain.gain.linearRampToValueAtTime(0.12, now + 0.005);
+    gain.gain.setValueAtTime(0.12, now + BELL_SECONDS - 0.005);
+    gain.gain.linearRampToValueAtTime(0, now + BELL_SECONDS);
+    tone.connect(gain);
+    gain.connect(audio.destination);
+    tone.start(now);
+    tone.stop(now + BELL_SECONDS);
+    bellEnds = now + BELL_SECONDS;
+  }
+
+  // --- Storage -------------------------------------------------------------------
+
+  // 'lasting': the folder is kept in IndexedDB; 'visit': it lives only as long as the page.
+  var storage = 'visit';
+  // What the storage holds of each file, to put back when a save cannot be kept.
+  var kept = {};
+  // Watchers of the storage's write transactions (see watchTransactions).
+  var watchers = [];
+
+  function describe(cause) {
+    if (!cause) return 'the storage refused it';
+    if (cause.name === 'QuotaExceededError') return "the browser's storage for this page is full";
+    if (cause.message) return cause.name ? cause.name + ': ' + cause.message : cause.message;
+    return String(cause);
+  }
+
+  function fileNames() {
+    return FS.readdir(FOLDER).filter(function (name) {
+      return name !== '.' && name !== '..' && FS.isFile(FS.stat(FOLDER + '/' + name).mode);
+    });
+  }
+
+  function remember(name) {
+    try {
+      kept[name] = FS.readFile(FOLDER + '/' + name);
+    } catch (e) {
+      delete kept[name];
+    }
+  }
+
+  // The file system's own error handlers lose the cause of a failed write, and a
+  // transaction that aborts (a full storage) never reports back at all; so every
+  // transaction on the database is watched here.
+  function watchTransactions(db) {
+    var open = db.transaction.bind(db);
+    db.transaction = function () {
+      var transaction = open.apply(null, arguments);
+      watchers.forEach(function (watch) {
+        watch(transaction);
+      });
+      return transaction;
+    };
+  }
+
+  // Writes the folder to the storage; resolves to '' or to the cause of a refusal,
+  // after which `name` is put back as the storage still holds it.
+  function persist(name) {
+    if (storage !== 'lasting') return Promise.resolve('');
+    return new Promise(function (resolve) {
+      var failure = null;
+      var finished = false;
+      function watch(transaction) {
+        transaction.addEventListener('error', function (event) {
+          failure = failure || event.target.error || new Error('a write failed');
+        });
+        transaction.addEventListener('abort', function () {
+          finish(transaction.error || failure || new Error('the write was abandoned'));
+        });
+      }
+      function finish(error) {
+        if (finished) return;
+        finished = true;
+        watchers.splice(watchers.indexOf(watch), 1);
+        var cause = error || failure;
+        if (!cause) {
+          remember(name);
+          resolve('');
+          return;
+        }
+        if (kept[name]) FS.writeFile(FOLDER + '/' + name, kept[name]);
+        resolve(describe(cause));
+      }
+      watchers.push(watch);
+      try {
+        FS.syncfs(false, finish);
+      } catch (e) {
+        finish(e);
+      }
+    });
+  }
+
+  // Mounts the folder and reads back what the storage holds, before the game starts.
+  function mountStorage() {
+    addRunDependency('moxyl-storage');
+    FS.mkdir(FOLDER);
+    var done = false;
+    function ready(error) {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      if (error) {
+        page.storageMissing(describe(error));
+      } else {
+        storage = 'lasting';
+        var db = FS.filesystems.IDBFS.dbs[FOLDER];
+        if (db) watchTransactions(db);
+        fileNames().forEach(remember);
+        // Ask the browser not to clear the records to make room; it may say no.
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
+      }
+      FS.chdir(FOLDER);
+      removeRunDependency('moxyl-storage');
+    }
+    var timer = setTimeout(function () {
+      ready(new Error('the storage did not answer'));
+    }, 10000);
+    if (typeof indexedDB === 'undefined' || !indexedDB) {
+      ready(new Error('this browser offers no IndexedDB'));
+      return;
+    }
+    try {
+      FS.mount(FS.filesystems.IDBFS, {}, FOLDER);
+      FS.syncfs(true, ready);
+    } catch (e) {
+      ready(e);
+    }
+  }
+
+  // Removes both data files from the storage, for a page that cannot start with them.
+  function eraseDataFiles() {
+    fileNames().forEach(function (name) {
+      FS.unlink(FOLDER + '/' + name);
+    });
+    return persist('');
+  }
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(mountStorage);
+
+  // --- The rest of the back end ------------------------------------------------------
+
+  return {
+    present: function (pixels) {
+      image.data.set(HEAPU8.subarray(pixels, pixels + WIDTH * HEIGHT * 4));
+      context.putImageData(image, 0, 0);
+      if (presented === 0) page.gameShown();
+      presented += 1;
+    },
+    takeKey: function () {
+      return keys.length ? keys.shift() : -1;
+    },
+    bell: bell,
+    closeDisplay: function () {
+      page.textScreen();
+    },
+    showError: function (message) {
+      page.fatal(message);
+    },
+    ended: function (status) {
+      running = false;
+      page.ended(status);
+    },
+    persist: persist,
+    eraseDataFiles: eraseDataFiles,
+    readDataFile: function (name) {
+      return FS.readFile(FOLDER + '/' + name, { encoding: 'utf8' });
+    },
+    storage: function () {
+      return storage;
+    },
+    // For the page's own test: how many pictures were painted and bells rung.
+    counts: function () {
+      return { presented: presented, bells: bells };
+    },
+  };
+})();
