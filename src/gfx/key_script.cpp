@@ -96,9 +96,11 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
         }
         std::optional<std::string> key = keyFromName(rest);
         if (!key) return fail("unknown key '" + std::string(rest) + "'");
+        // Counted as last - first, which cannot overflow, and never stepped past `last`:
+        // a moment may be as late as the largest number that reads.
+        if (last - first >= kMaxScriptKeys - keyCount) return fail("too many keys in the script");
         keyCount += last - first + 1;
-        if (keyCount > kMaxScriptKeys) return fail("too many keys in the script");
-        for (int64_t at = first; at <= last; ++at) script.keys.push_back({at, atPass, *key});
+        for (int64_t i = 0; i <= last - first; ++i) script.keys.push_back({first + i, atPass, *key});
     }
     return script;
 }

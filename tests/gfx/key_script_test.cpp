@@ -64,7 +64,22 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"seed 99999999999999999999999", "seed"},
                     BadLine{"clock noon", "clock"}, BadLine{"clock 90000", "clock"},
                     BadLine{"t1 chr:256", "unknown key"}, BadLine{"t1 ext:", "unknown key"},
-                    BadLine{"f1-999999999999 a", "too many"}));
+                    BadLine{"f1-999999999999 a", "too many"},
+                    // The count of this range is the largest 64-bit number: adding the
+                    // key before it must not wrap the count round to a small one.
+                    BadLine{"f1-9223372036854775807 a", "too many"},
+                    BadLine{"t9223372036854775808 a", "bad moment"}));
+
+TEST(KeyScript, MomentsReachTheLargestNumberThatReads) {
+    std::string error;
+    auto script = parseKeyScript("t9223372036854775807 a\nf9223372036854775806-9223372036854775807 b\n",
+                                 "end.keys", error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->keys.size(), 3u);
+    EXPECT_EQ(script->keys[0].at, INT64_MAX);
+    EXPECT_EQ(script->keys[1].at, INT64_MAX - 1);
+    EXPECT_EQ(script->keys[2].at, INT64_MAX);
+}
 
 TEST(KeyNames, EveryKeyTextHasANameThatReadsBack) {
     for (int c = 0; c < 256; ++c) {

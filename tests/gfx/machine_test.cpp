@@ -116,6 +116,15 @@ TEST(MachineKeys, AHeadlessRunWithoutLimitEndsAnHourOfTicksAfterItsLastKey) {
     }
 }
 
+// A key scripted for the largest tick a script can name: the hour after it lies past
+// the end of the 64-bit tick count, so the run goes on instead of wrapping to a limit.
+TEST(MachineKeys, AKeyAtTheLastPossibleTickLeavesTheRunUnlimited) {
+    Machine m = scriptedMachine({{INT64_MAX, false, "a"}, {1, false, "b"}});
+    EXPECT_NO_THROW(m.waitRetrace(5000));
+    EXPECT_EQ(m.readKey(), "b");
+    EXPECT_EQ(m.readKey(), "");
+}
+
 TEST(MachineRandom, SplitMixGivesTheKnownSequence) {
     // Reference values of SplitMix64 seeded with 1234567.
     SplitMix64 r{1234567};
