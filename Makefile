@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DATA_DIR   ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/moxyl
 MOXYL      := $(abspath $(BUILD)/release/moxyl)
 
-.PHONY: play test deps build-release build-debug build-asan bench clean
+.PHONY: play test deps build-release build-debug build-asan build-fuzz fuzz bench clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -34,7 +34,17 @@ build-asan: deps
 	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXYL_SANITIZE=ON -DMOXYL_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 
-test: build-debug build-asan
+# libFuzzer targets (clang) for the records file, the settings file and key scripts.
+FUZZ_SECONDS ?= 60
+build-fuzz: deps
+	@cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS)
+
+fuzz: build-fuzz
+	@sh scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+test: build-debug build-asan build-fuzz
+	@sh scripts/fuzz.sh $(BUILD)/fuzz 5
 	@cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
 	@cd $(BUILD)/asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 

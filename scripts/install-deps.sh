@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing the game need, and
 # only those that are missing. Uses sudo when not run as root.
 set -e
-PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev"
+PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,1 @@
+m~,m~,m~,m~,m~,m~,m~,m~,m~,m~,m~,m~,m~,m~,m~,MOXYLII

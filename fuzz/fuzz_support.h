@@ -1,0 +1,43 @@
+// What the fuzz targets share: a private folder to read and save files in, a
+// headless machine, standard output caught, and checks that stop the run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "gfx/machine.h"
+
+// A property that must hold for every input; a broken one stops the fuzzer with the input saved.
+#define FUZZ_CHECK(condition, what)                                                   \
+    do {                                                                              \
+        if (!(condition)) {                                                           \
+            std::fprintf(stderr, "fuzz check failed: %s (%s) at %s:%d\n", (what),     \
+                         #condition, __FILE__, __LINE__);                             \
+            std::abort();                                                             \
+        }                                                                             \
+    } while (0)
+
+// Moves the process into a fresh folder of its own, once, and makes saves
+// skip the flush to the disk (durability is not what is fuzzed).
+void enterFuzzFolder();
+// One headless machine for the whole run.
+Machine& fuzzMachine();
+// Writes a file whole into the current folder.
+void writeFuzzFile(const char* name, std::string_view bytes);
+std::string readFuzzFile(const char* name);
+
+// Catches what the game prints on standard output while it lives.
+class CaughtOutput {
+public:
+    CaughtOutput();
+    ~CaughtOutput();
+    std::string text() const { return caught_.str(); }
+
+private:
+    std::ostringstream caught_;
+    std::streambuf* old_;
+};

@@ -1,0 +1,71 @@
+// Any bytes as a key script: parsed, or refused with an error naming the
+// script and the line; a parsed script written out as a recording parses back
+// to the same keys, and a machine takes it.
+#include <cctype>
+
+#include "fuzz_support.h"
+#include "gfx/headless_backend.h"
+#include "gfx/key_names.h"
+#include "gfx/key_script.h"
+
+namespace {
+
+constexpr const char* kName = "fuzz.keys";
+// Writing out and parsing back is checked on scripts up to this many keys.
+constexpr std::size_t kRoundTripKeys = 20000;
+
+bool sameKeys(const std::vector<ScriptKey>& a, const std::vector<ScriptKey>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].at != b[i].at || a[i].atPass != b[i].atPass || a[i].key != b[i].key) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    std::optional<KeyScript> script = parseKeyScript(text, kName, error);
+    if (!script) {
+        // "<name>:<line>: <what is wrong>"
+        std::string prefix = std::string(kName) + ":";
+        FUZZ_CHECK(error.starts_with(prefix), "the error names the script");
+        std::size_t i = prefix.size();
+        std::size_t digits = i;
+        while (digits < error.size() && std::isdigit(static_cast<unsigned char>(error[digits]))) ++digits;
+        FUZZ_CHECK(digits > i, "the error names the line");
+        FUZZ_CHECK(error.compare(digits, 2, ": ") == 0 && error.size() > digits + 2,
+                   "the error says what is wrong");
+        return 0;
+    }
+
+    for (const ScriptKey& k : script->keys) {
+        FUZZ_CHECK(k.key.size() == 1 || (k.key.size() == 2 && k.key[0] == '\0'),
+                   "every key is a key text");
+        FUZZ_CHECK(k.at >= (k.atPass ? 1 : 0), "ticks count from 0, passes from 1");
+    }
+
+    if (script->keys.size() <= kRoundTripKeys) {
+        std::string out;
+        if (script->seed) out += "seed " + std::to_string(*script->seed) + "\n";
+        if (script->clock) out += "clock " + formatClock(*script->clock) + "\n";
+        for (const ScriptKey& k : script->keys) {
+            out += (k.atPass ? "f" : "t") + std::to_string(k.at) + " " + keyName(k.key) + "\n";
+        }
+        std::optional<KeyScript> back = parseKeyScript(out, kName, error);
+        FUZZ_CHECK(back.has_value(), "a script written out parses back");
+        FUZZ_CHECK(back->seed == script->seed && back->clock == script->clock,
+                   "seed and clock survive");
+        FUZZ_CHECK(sameKeys(back->keys, script->keys), "the keys survive, in order");
+
+        // The program hands the keys to a machine, which schedules them by moment.
+        MachineSetup setup;
+        setup.script = script->keys;
+        setup.scripted = true;
+        Machine machine(makeHeadlessBackend(), std::move(setup));
+        (void)machine;
+    }
+    return 0;
+}
