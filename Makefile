@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DATA_DIR   ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/moxyl
 MOXYL      := $(abspath $(BUILD)/release/moxyl)
 
-.PHONY: play test deps build-release build-debug build-asan build-fuzz fuzz bench clean
+.PHONY: play test deps build-release build-debug build-asan build-fuzz fuzz soak bench clean
 
 deps:
 	@sh scripts/install-deps.sh
@@ -42,6 +42,13 @@ build-fuzz: deps
 
 fuzz: build-fuzz
 	@sh scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+# The monkey soak (tests/soak): SOAK_FRAMES passes of random keys over SOAK_SHARDS
+# processes; make test plays 20,000 in each of its two builds.
+SOAK_FRAMES ?= 1000000
+SOAK_SHARDS ?= $(JOBS)
+soak: build-debug
+	@sh scripts/soak.sh $(BUILD)/debug/moxyl_tests $(SOAK_FRAMES) $(SOAK_SHARDS)
 
 test: build-debug build-asan build-fuzz
 	@sh scripts/fuzz.sh $(BUILD)/fuzz 5
