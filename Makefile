@@ -7,6 +7,7 @@ DATA_DIR   ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/moxyl
 MOXYL      := $(abspath $(BUILD)/release/moxyl)
 
 .PHONY: play test deps build-release build-debug build-asan build-fuzz fuzz soak bench clean
+.PHONY: deps-web web test-web serve-web
 
 deps:
 	@sh scripts/install-deps.sh
@@ -54,6 +55,23 @@ test: build-debug build-asan build-fuzz
 	@sh scripts/fuzz.sh $(BUILD)/fuzz 5
 	@cd $(BUILD)/debug && ctest --output-on-failure -j $(JOBS)
 	@cd $(BUILD)/asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The game as a browser page in $(BUILD)/web (index.html, moxyl.js, moxyl.wasm).
+deps-web:
+	@sh scripts/install-web-deps.sh
+
+web: deps-web
+	@sh scripts/build-web.sh $(BUILD)/web $(BUILD)/web-build
+
+# Plays the page in headless Chromium; its screenshots go to $(BUILD)/web-test.
+test-web: web
+	@node web/test/browser_test.mjs $(BUILD)/web $(BUILD)/web-test
+
+# Serves the page at http://127.0.0.1:$(PORT)/ to play it in a browser.
+PORT ?= 8000
+serve-web: web
+	@echo "Open http://127.0.0.1:$(PORT)/ (Ctrl+C stops)"
+	@cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(PORT)
 
 bench: deps
 	@cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DMOXYL_TESTS=OFF -DMOXYL_BENCH=ON >/dev/null

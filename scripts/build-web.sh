@@ -5,6 +5,8 @@ set -e
 cd "$(dirname "$0")/.."
 OUT=${1:-build/web}
 WORK=${2:-build/web-build}
+case "$OUT" in /*) ;; *) OUT=$(pwd)/$OUT ;; esac
+case "$WORK" in /*) ;; *) WORK=$(pwd)/$WORK ;; esac
 # The toolchain's JavaScript tools look for acorn among Debian's node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # Debian ships the toolchain's system libraries built, in a read-only cache. When that cache is
@@ -14,13 +16,13 @@ if [ -z "${EM_CACHE:-}" ] && [ -n "$SYSTEM_CACHE" ] && [ -f "$SYSTEM_CACHE/sysro
    [ -f "$SYSTEM_CACHE/sysroot/lib/wasm32-emscripten/libc++-except.a" ]; then
   echo "web: using the toolchain's prebuilt libraries in $SYSTEM_CACHE"
 else
-  export EM_CACHE=${EM_CACHE:-$(pwd)/$WORK/em-cache}
+  export EM_CACHE=${EM_CACHE:-$WORK/em-cache}
   # The cache is ours to fill.
   export EM_FROZEN_CACHE=
   echo "web: system libraries are built once into $EM_CACHE"
 fi
 mkdir -p "$WORK"
-emcmake cmake -S web -B "$WORK" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WEB_OUTPUT="$(pwd)/$OUT" >"$WORK/configure.log" ||
+emcmake cmake -S web -B "$WORK" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WEB_OUTPUT="$OUT" >"$WORK/configure.log" ||
   { cat "$WORK/configure.log"; exit 1; }
 cmake --build "$WORK" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 echo "web: the page is in $OUT (make serve-web serves it)"

@@ -127,8 +127,6 @@ Module.moxylWeb = (function () {
   var storage = 'visit';
   // What the storage holds of each file, to put back when a save cannot be kept.
   var kept = {};
-  // Watchers of the storage's write transactions (see watchTransactions).
-  var watchers = [];
 
   function describe(cause) {
     if (!cause) return 'the storage refused it';
@@ -151,17 +149,45 @@ Module.moxylWeb = (function () {
     }
   }
 
-  // The file system's own error handlers lose the cause of a failed write, and a
-  // transaction that aborts (a full storage) never reports back at all; so every
-  // transaction on the database is watched here.
-  function watchTransactions(db) {
+  // The file system writes the folder to the database both when the game flushes a file
+  // (fsync, which waits for it but drops its error) and when a save is done (persist,
+  // below, which tells the game). Its own handlers lose the cause of a failed write, and a
+  // write that the browser abandons (a full storage) never reports back at all, which
+  // would leave the game waiting for ever; so every write it makes is watched here and
+  // answered exactly once.
+  function watchWrites(idbfs, db) {
+    var watching = null;
     var open = db.transaction.bind(db);
-    db.transaction = function () {
-      var transaction = open.apply(null, arguments);
-      watchers.forEach(function (watch) {
-        watch(transaction);
-      });
+    db.transaction = function (stores, mode) {
+      var transaction = open(stores, mode);
+      if (watching && mode === 'readwrite') watching(transaction);
       return transaction;
+    };
+    var reconcile = idbfs.reconcile;
+    idbfs.reconcile = function (src, dst, callback) {
+      var answered = false;
+      var failure = null;
+      function answer(error) {
+        if (answered) return;
+        answered = true;
+        callback(error || failure);
+      }
+      // The write transaction is opened inside reconcile, before it returns.
+      watching = function (transaction) {
+        transaction.addEventListener('error', function (event) {
+          failure = failure || event.target.error || new Error('a write failed');
+        });
+        transaction.addEventListener('abort', function () {
+          answer(transaction.error || failure || new Error('the write was abandoned'));
+        });
+      };
+      try {
+        reconcile(src, dst, answer);
+      } catch (e) {
+        answer(e);
+      } finally {
+        watching = null;
+      }
     };
   }
 
@@ -170,30 +196,15 @@ Module.moxylWeb = (function () {
   function persist(name) {
     if (storage !== 'lasting') return Promise.resolve('');
     return new Promise(function (resolve) {
-      var failure = null;
-      var finished = false;
-      function watch(transaction) {
-        transaction.addEventListener('error', function (event) {
-          failure = failure || event.target.error || new Error('a write failed');
-        });
-        transaction.addEventListener('abort', function () {
-          finish(transaction.error || failure || new Error('the write was abandoned'));
-        });
-      }
       function finish(error) {
-        if (finished) return;
-        finished = true;
-        watchers.splice(watchers.indexOf(watch), 1);
-        var cause = error || failure;
-        if (!cause) {
+        if (!error) {
           remember(name);
           resolve('');
           return;
         }
         if (kept[name]) FS.writeFile(FOLDER + '/' + name, kept[name]);
-        resolve(describe(cause));
+        resolve(describe(error));
       }
-      watchers.push(watch);
       try {
         FS.syncfs(false, finish);
       } catch (e) {
@@ -216,7 +227,7 @@ Module.moxylWeb = (function () {
       } else {
         storage = 'lasting';
         var db = FS.filesystems.IDBFS.dbs[FOLDER];
-        if (db) watchTransactions(db);
+        if (db) watchWrites(FS.filesystems.IDBFS, db);
         fileNames().forEach(remember);
         // Ask the browser not to clear the records to make room; it may say no.
         if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
@@ -275,8 +286,12 @@ Module.moxylWeb = (function () {
     },
     persist: persist,
     eraseDataFiles: eraseDataFiles,
+    // A data file's bytes, one character each (the records file holds bytes above 127).
     readDataFile: function (name) {
-      return FS.readFile(FOLDER + '/' + name, { encoding: 'utf8' });
+      var bytes = FS.readFile(FOLDER + '/' + name);
+      var text = '';
+      for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
+      return text;
     },
     storage: function () {
       return storage;

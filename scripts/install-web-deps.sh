@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs what the browser build and its test need, and only what is missing:
+# Debian's WebAssembly toolchain (emscripten, with node-acorn), Chromium, Node.js
+# and npm, then the test's pinned npm packages (web/package-lock.json) into
+# web/node_modules. Uses sudo when not run as root.
+set -e
+cd "$(dirname "$0")/.."
+PACKAGES="emscripten node-acorn chromium"
+# Node.js and npm may come from elsewhere than Debian; any that runs will do.
+command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing missing packages:$missing"
+  if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+fi
+# The browser itself is Debian's: the npm package must not fetch one of its own.
+if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+  echo "Installing the browser test's npm packages (web/package-lock.json)"
+  (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi

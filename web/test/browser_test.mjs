@@ -1,0 +1,404 @@
+// Plays the MOXYL II page in headless Chromium as a player would: the title,
+// the options, a jump, a crash and its record, a reload that must keep both,
+// leaving with Escape, and the page's words when storage or WebAssembly is missing.
+//
+//   node web/test/browser_test.mjs [PAGE_FOLDER] [OUTPUT_FOLDER]
+//
+// PAGE_FOLDER (default build/web) is served on 127.0.0.1; screenshots go to
+// OUTPUT_FOLDER (default build/web-test). CHROMIUM names the browser
+// (default /usr/bin/chromium). Ends with "N passed, N failed".
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, '..', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const repo = path.resolve(here, '..', '..');
+const pageFolder = path.resolve(process.argv[2] || path.join(repo, 'build', 'web'));
+const outputFolder = path.resolve(process.argv[3] || path.join(repo, 'build', 'web-test'));
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+// The longest any one thing may take to appear, however slow the machine.
+const WAIT_MS = 30000;
+
+// --- The page, served as a web server would ---------------------------------------
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      name = '';
+    }
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(folder, path.normalize(name));
+    // Only GET, and only files inside the page's folder.
+    if (request.method !== 'GET' || !file.startsWith(folder + path.sep)) {
+      response.writeHead(404).end();
+      return;
+    }
+    fs.readFile(file, (error, bytes) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      response.end(bytes);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- Reading the canvas -------------------------------------------------------------
+
+async function pixel(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const context = document.getElementById('screen').getContext('2d');
+    return Array.from(context.getImageData(px, py, 1, 1).data.slice(0, 3));
+  }, [x, y]);
+}
+
+// A short text of the region's pixels, to compare two moments of one region.
+async function region(page, x0, y0, x1, y1) {
+  return page.evaluate(([a, b, c, d]) => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(a, b, c - a + 1, d - b + 1).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 4) text += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
+    return text;
+  }, [x0, y0, x1, y1]);
+}
+
+// Waits until `test` (run in the page at every painted frame) holds.
+async function until(page, what, test, arg) {
+  try {
+    await page.waitForFunction(test, arg, { polling: 'raf', timeout: WAIT_MS });
+  } catch (error) {
+    throw new Error(`gave up waiting for ${what}: ${error.message.split('\n')[0]}`);
+  }
+}
+
+const WHITE = [255, 255, 255];
+const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+
+// The title screen: the white bar of "Highest Scores Ever".
+function titleShown() {
+  const context = document.getElementById('screen').getContext('2d');
+  const bar = context.getImageData(252, 320, 296, 1).data;
+  for (let i = 0; i < bar.length; i += 4) if (bar[i] !== 255 || bar[i + 1] !== 255 || bar[i + 2] !== 255) return false;
+  return true;
+}
+
+// The bike at rest on the ground, before a ramp: both wheels at their places,
+// the white ground line at y 570 left of the bike, the turbo meter's white frame.
+function bikeAtRest() {
+  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 800, 600).data;
+  const white = (x, y) => {
+    const i = (y * 800 + x) * 4;
+    return data[i] === 255 && data[i + 1] === 255 && data[i + 2] === 255;
+  };
+  const wheels = [[153, 555], [183, 555], [168, 540], [216, 555], [246, 555], [231, 540]];
+  const ground = [[5, 570], [60, 570], [120, 570]];
+  const turboFrame = [[591, 10], [799, 10], [700, 0], [700, 20], [591, 0], [799, 20]];
+  return [...wheels, ...ground, ...turboFrame].every(([x, y]) => white(x, y));
+}
+
+// The bike high in the air: something drawn well above any ramp's lip, where
+// nothing else of the play screen ever is.
+function bikeHighInTheAir() {
+  const data = document.getElementById('screen').getContext('2d').getImageData(100, 110, 221, 141).data;
+  for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return true;
+  return false;
+}
+
+// "You Crashed!" in white where play shows the speed in green.
+function crashShown() {
+  const data = document.getElementById('screen').getContext('2d').getImageData(440, 0, 121, 14).data;
+  for (let i = 0; i < data.length; i += 4) if (data[i] === 255 && data[i + 1] === 255 && data[i + 2] === 255) return true;
+  return false;
+}
+
+// The gauge's bar (colour 11, a glowing green) at the column of a speed setting.
+function gaugeBarAt(x) {
+  const data = document.getElementById('screen').getContext('2d').getImageData(x, 193, 1, 1).data;
+  return data[0] === 0 && data[1] > 0 && data[2] === 0;
+}
+
+// --- A small runner -------------------------------------------------------------------
+
+let passed = 0;
+let failed = 0;
+
+async function check(name, body) {
+  try {
+    await body();
+    passed += 1;
+    console.log(`ok - ${name}`);
+    return true;
+  } catch (error) {
+    failed += 1;
+    console.log(`not ok - ${name}\n    ${String(error.stack || error).split('\n').slice(0, 4).join('\n    ')}`);
+    return false;
+  }
+}
+
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The game reads the keyboard at its retrace ticks: keys go in one at a time, with a pause.
+async function press(page, key, times = 1, gapMs = 90) {
+  for (let i = 0; i < times; i++) {
+    await page.keyboard.press(key);
+    await pause(gapMs);
+  }
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(outputFolder, name) });
+}
+
+// The records file, its fields decoded (each character carries 77 more than it stands for;
+// the check word at the end does not).
+function decodeRecords(bytes) {
+  return [...bytes.matchAll(/"([^"]*)"/g)].map((m) =>
+    [...m[1]].map((c) => String.fromCharCode(c.charCodeAt(0) - 77)).join(''));
+}
+
+async function readDataFile(page, name) {
+  return page.evaluate((n) => Module.moxylWeb.readDataFile(n), name);
+}
+
+async function openGame(context, url) {
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.log(`    page error: ${error.message}`));
+  await page.goto(url);
+  return page;
+}
+
+async function notices(page) {
+  return page.evaluate(() => document.getElementById('notices').textContent);
+}
+
+// --- The plays --------------------------------------------------------------------------
+
+// Title, options, a landed jump, a crash with its new high score, a reload, Escape.
+async function playAndReload(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 750 } });
+  const page = await openGame(context, url);
+  let freshRecords = '';
+  let freshHighScore = '';
+  let savedRecords = '';
+  let savedHighScore = '';
+
+  const steps = [
+    ['the title screen appears, with storage that lasts', async () => {
+      await until(page, 'the title screen', titleShown);
+      expect(await page.evaluate(() => Module.moxylWeb.storage()) === 'lasting', 'storage is not lasting');
+      expect((await notices(page)) === '', `unexpected notices: ${await notices(page)}`);
+      freshRecords = await readDataFile(page, 'bikehigh.sco');
+      const fields = decodeRecords(freshRecords);
+      expect(fields.length === 16 && fields[0] === ' 0', `the fresh records read ${JSON.stringify(fields)}`);
+      expect((await readDataFile(page, 'rqvtpz.ini')) === '2\r\n105\r\n', 'the fresh settings are not speed 2, Arcade');
+      freshHighScore = await region(page, 270, 350, 320, 364);
+      // The picture keeps its 4:3 shape in the 1000 x 750 window, its pixels sharp.
+      const box = await page.evaluate(() => {
+        const c = document.getElementById('screen');
+        return { style: getComputedStyle(c).imageRendering, fit: getComputedStyle(c).objectFit };
+      });
+      expect(box.style === 'pixelated' && box.fit === 'contain', `canvas is drawn ${JSON.stringify(box)}`);
+      await shot(page, '01-title.png');
+    }],
+    ['Right on the options moves the speed gauge one step slower', async () => {
+      await until(page, 'the gauge at speed 2', gaugeBarAt, 390);
+      await press(page, 'ArrowRight');
+      await until(page, 'the gauge at speed 3', gaugeBarAt, 408);
+      expect(!(await page.evaluate(gaugeBarAt, 390)), 'the bar is still at speed 2');
+      await shot(page, '02-options.png');
+    }],
+    ['Enter starts a game: the bike on the ground, the white ground line, the turbo frame', async () => {
+      await press(page, 'Enter');
+      await until(page, 'the bike at rest', bikeAtRest);
+      // Enter saved the settings, and the page's key went through as Enter.
+      expect((await readDataFile(page, 'rqvtpz.ini')) === '3\r\n105\r\n', 'the new speed was not saved');
+      expect(same(await pixel(page, 400, 570), WHITE), 'the ground line is not white');
+      await shot(page, '03-play.png');
+    }],
+    ['Space gives gas: the speed read-out changes', async () => {
+      const before = await region(page, 440, 0, 560, 13);
+      await press(page, ' ', 6);
+      const after = await region(page, 440, 0, 560, 13);
+      expect(before !== after, 'the speed read-out did not change');
+    }],
+    ['a jump with the standing pose lands and scores', async () => {
+      const score = await region(page, 250, 0, 350, 13);
+      await until(page, 'the bike in the air', bikeHighInTheAir);
+      await press(page, 'q');
+      await shot(page, '04-air.png');
+      await until(page, 'the bike back on the ground', bikeAtRest);
+      await pause(300);
+      expect((await region(page, 250, 0, 350, 13)) !== score, 'the score did not change');
+    }],
+    ['a kickout held to the ground crashes, and the high score screen saves the records', async () => {
+      await until(page, 'the bike in the air again', bikeHighInTheAir);
+      await press(page, 'm');
+      await until(page, 'the crash screen', crashShown);
+      await shot(page, '05-crash.png');
+      // The crash screen, then the record screen, each wait for a key; then the title returns.
+      const started = Date.now();
+      let shotTaken = false;
+      while (!(await page.evaluate(titleShown))) {
+        expect(Date.now() - started < WAIT_MS * 2, 'the title screen did not return after the crash');
+        if (!shotTaken && (await region(page, 0, 15, 230, 28)).includes('#') &&
+            (await region(page, 300, 200, 500, 400)) === '.'.repeat(201 * 201)) {
+          await shot(page, '06-record.png');
+          shotTaken = true;
+        }
+        await press(page, 'x', 1, 400);
+      }
+      savedRecords = await readDataFile(page, 'bikehigh.sco');
+      expect(savedRecords !== freshRecords, 'the records file was not rewritten with the new high score');
+      savedHighScore = await region(page, 270, 350, 320, 364);
+      expect(savedHighScore !== freshHighScore, 'the title shows the old high score');
+      await shot(page, '07-title-after-crash.png');
+    }],
+    ['after a reload the new speed and the high score are still there', async () => {
+      await page.reload();
+      await until(page, 'the title screen after the reload', titleShown);
+      await until(page, 'the gauge at speed 3 after the reload', gaugeBarAt, 408);
+      expect((await readDataFile(page, 'rqvtpz.ini')) === '3\r\n105\r\n', 'the settings were lost');
+      expect((await readDataFile(page, 'bikehigh.sco')) === savedRecords, 'the records were lost');
+      expect((await region(page, 270, 350, 320, 364)) === savedHighScore, 'the title lost the high score');
+      await shot(page, '08-reloaded.png');
+    }],
+    ['Escape leaves: the credit line on the page, and Play again starts afresh', async () => {
+      await press(page, 'Escape');
+      await page.waitForFunction(() => window.moxylPage.state === 'ended', null, { timeout: WAIT_MS });
+      const text = await page.evaluate(() => document.getElementById('text-screen').innerText);
+      expect(/Thanks for riding MOXYL II/.test(text), `no credit line in: ${text}`);
+      expect(await page.isVisible('#again'), 'no Play again button');
+      expect(!(await page.isVisible('#screen')), 'the game picture is still shown');
+      await shot(page, '09-ended.png');
+      await page.click('#again');
+      await until(page, 'the title screen after Play again', titleShown);
+    }],
+  ];
+  for (const [name, body] of steps) {
+    if (!(await check(name, body))) {
+      await shot(page, 'failed-play.png').catch(() => {});
+      break;
+    }
+  }
+  await context.close();
+}
+
+// A save that the storage refuses fails as on a full disk: the page says so, the old file stays.
+async function refusedSave(browser, url) {
+  const context = await browser.newContext();
+  // When the test says so, every write transaction of the page is abandoned, as a full storage does.
+  await context.addInitScript(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      if (window.moxylTestRefuseWrites) this.transaction.abort();
+      return request;
+    };
+  });
+  const page = await openGame(context, url);
+  await check('a refused save of the settings is reported and the old settings stay', async () => {
+    await until(page, 'the title screen', titleShown);
+    await page.evaluate(() => { window.moxylTestRefuseWrites = true; });
+    await press(page, 'ArrowRight');
+    await until(page, 'the gauge at speed 3', gaugeBarAt, 408);
+    await press(page, 'Enter');
+    await until(page, 'the bike at rest', bikeAtRest);
+    const said = await notices(page);
+    expect(/rqvtpz\.ini: could not save the settings/.test(said) && /old file is kept/.test(said),
+      `the page did not say the save failed: "${said}"`);
+    expect((await readDataFile(page, 'rqvtpz.ini')) === '2\r\n105\r\n', 'the old settings were not kept');
+    await shot(page, '10-refused-save.png');
+    await page.evaluate(() => { window.moxylTestRefuseWrites = false; });
+    await page.reload();
+    await until(page, 'the title screen after the reload', titleShown);
+    await until(page, 'the gauge still at speed 2', gaugeBarAt, 390);
+  });
+  await context.close();
+}
+
+// Without IndexedDB the page says the records last for the visit, and the game plays.
+async function withoutStorage(browser, url) {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+  });
+  const page = await openGame(context, url);
+  await check('without persistent storage the page says so and the game still plays', async () => {
+    await until(page, 'the title screen', titleShown);
+    const said = await notices(page);
+    expect(/cannot be kept in this browser/.test(said) && /until this page is closed/.test(said),
+      `no word about the storage: "${said}"`);
+    expect(await page.evaluate(() => Module.moxylWeb.storage()) === 'visit', 'storage is not for the visit');
+    await press(page, 'Enter');
+    await until(page, 'the bike at rest', bikeAtRest);
+    await shot(page, '11-no-storage.png');
+  });
+  await context.close();
+}
+
+// Without WebAssembly the page says so in words.
+async function withoutWebAssembly(browser, url) {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    delete window.WebAssembly;
+  });
+  const page = await openGame(context, url);
+  await check('without WebAssembly the page says so in words', async () => {
+    await page.waitForFunction(() => window.moxylPage && window.moxylPage.state === 'unsupported', null,
+      { timeout: WAIT_MS });
+    const text = await page.evaluate(() => document.getElementById('loading').textContent);
+    expect(/does not run WebAssembly/.test(text), `the page says: "${text}"`);
+    expect(await page.isVisible('#loading'), 'the words are not shown');
+    await shot(page, '12-no-webassembly.png');
+  });
+  await context.close();
+}
+
+// --- Run ------------------------------------------------------------------------------------
+
+for (const file of ['index.html', 'moxyl.js', 'moxyl.wasm']) {
+  if (!fs.existsSync(path.join(pageFolder, file))) {
+    console.log(`${path.join(pageFolder, file)} is missing: build the page first (make web)`);
+    console.log('0 passed, 1 failed');
+    process.exit(1);
+  }
+}
+fs.mkdirSync(outputFolder, { recursive: true });
+const server = await serve(pageFolder);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({ executablePath: chromiumPath });
+try {
+  await playAndReload(browser, url);
+  await refusedSave(browser, url);
+  await withoutStorage(browser, url);
+  await withoutWebAssembly(browser, url);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`screenshots in ${outputFolder}`);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
