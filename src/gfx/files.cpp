@@ -26,6 +26,19 @@ const FileOps* currentOps = &kSystemOps;
 
 std::string lastError() { return std::strerror(errno); }
 
+// The rename lives in the folder, not in the file: until the folder is flushed
+// too, a power cut can bring back the old file (or none) after a save said it
+// was done. The new content is in place by now whatever this finds, so a folder
+// that cannot be opened or flushed does not turn the save into a failure.
+void flushFolder(const FileOps& ops, const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ops.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    ops.fsync(fd);
+    ops.close(fd);
+}
+
 }  // namespace
 
 const FileOps& systemFileOps() { return kSystemOps; }
@@ -89,5 +102,6 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
         ops.unlink(temp.c_str());
         return false;
     }
+    flushFolder(ops, path);
     return true;
 }
