@@ -10,7 +10,10 @@
 namespace {
 
 // A range of passes "f1-100000" is expanded key by key; keep it to a sane size.
-constexpr int64_t kMaxScriptKeys = 10'000'000;
+// A million keys (over four hours of passes at 60 a second) take some 50 MB in
+// the script and as much again in the machine; ten million, from a line of a
+// dozen bytes, took over a gigabyte.
+constexpr int64_t kMaxScriptKeys = 1'000'000;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);

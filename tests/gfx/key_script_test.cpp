@@ -68,7 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
                     // The count of this range is the largest 64-bit number: adding the
                     // key before it must not wrap the count round to a small one.
                     BadLine{"f1-9223372036854775807 a", "too many"},
-                    BadLine{"t9223372036854775808 a", "bad moment"}));
+                    BadLine{"t9223372036854775808 a", "bad moment"},
+                    // With the key on the first line, this range is one key too many.
+                    BadLine{"f1-1000000 a", "too many"}));
+
+TEST(KeyScript, AMillionKeysIsTheMost) {
+    std::string error;
+    auto script = parseKeyScript("f1-999999 a\nt5 b\n", "full.keys", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->keys.size(), 1'000'000u);
+    EXPECT_EQ(script->keys.back().key, "b");
+    EXPECT_FALSE(parseKeyScript("f1-999999 a\nt5 b\nt6 c\n", "full.keys", error));
+    EXPECT_EQ(error.rfind("full.keys:3: too many", 0), 0u) << error;
+}
 
 TEST(KeyScript, MomentsReachTheLargestNumberThatReads) {
     std::string error;
