@@ -61,6 +61,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--init", line.init,
                  "create bikehigh.sco and rqvtpz.ini in the current folder if they are missing, "
                  "then exit");
+    app.add_flag("--user-data", line.userData,
+                 "run in the user data folder ($XDG_DATA_HOME/moxyl, else ~/.local/share/moxyl), "
+                 "creating it and its files on first use");
     app.add_option("words", words, "the command-line tail")->type_name("[code word]");
     app.footer(
         "Keys in play: Space gas/front flip, B brake/back flip, H and G roll, V and N spin,\n"

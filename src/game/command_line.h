@@ -14,6 +14,7 @@ struct CommandLine {
     bool fullscreen = false;
     int scale = 0;  // 0: the largest whole multiple that fits the desktop
     bool init = false;
+    bool userData = false;  // run in the user data folder (game/user_data.h)
     std::string script, record, trace;
     std::vector<ShotRequest> shots;
     std::optional<uint64_t> seed;

@@ -7,6 +7,7 @@
 #include "game/command_line.h"
 #include "game/data_files.h"
 #include "game/program.h"
+#include "game/user_data.h"
 #include "gfx/headless_backend.h"
 #include "gfx/key_script.h"
 #include "gfx/machine.h"
@@ -42,7 +43,16 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, std::string& error
 int main(int argc, char** argv) {
     ParsedCommandLine parsed = parseCommandLine(argc, argv);
     if (!parsed.line) return parsed.status;
-    const CommandLine& line = *parsed.line;
+    CommandLine& line = *parsed.line;
+    if (line.userData) {
+        // Files named on the command line still mean the folder the program started in.
+        anchorCommandLineFiles(line);
+        std::string error;
+        if (!enterUserDataFolder(error)) {
+            std::cerr << "moxyl: --user-data: " << error << '\n';
+            return 1;
+        }
+    }
     if (line.init) return initDataFiles();
 
     MachineSetup setup;

@@ -1,0 +1,127 @@
+// moxyl --user-data: the data folder under HOME or XDG_DATA_HOME, made on first
+// use, never overwritten, and a clear refusal without a HOME.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frontend/options.h"
+#include "frontend/records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// A scratch folder that stands for a user's home; the program starts in `start`.
+class UserData : public testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        root = fs::temp_directory_path() /
+               ("moxyl-user-data-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(root);
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "start");
+        std::ofstream(root / "start" / "play.keys") << "seed 3\nclock 43200\nt20 enter\nf10 esc\n";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs moxyl with the environment `env` (assignments for env(1), "-u NAME" to unset).
+    Outcome run(const std::string& env, const std::string& args) {
+        std::string command = "cd " + quote((root / "start").string()) + " && env -u XDG_DATA_HOME " + env + " " +
+                              quote(MOXYL_BINARY) + " " + args + " >out.txt 2>err.txt";
+        int raw = std::system(command.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(root / "start" / "out.txt");
+        r.err = slurp(root / "start" / "err.txt");
+        return r;
+    }
+    std::string home() const { return quote((root / "home").string()); }
+
+    fs::path root;
+};
+
+TEST_F(UserData, AFirstRunMakesTheFolderUnderHomeWithTheInitialFilesAndPlaysThere) {
+    Outcome r = run("HOME=" + home(), "--user-data --headless --script play.keys --trace trace.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    fs::path folder = root / "home" / ".local" / "share" / "moxyl";
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    // The options screen's Enter saved the settings there, as they were.
+    EXPECT_EQ(slurp(folder / kSettingsFile), freshSettingsFile());
+    EXPECT_EQ(slurp(folder / kRecordsFile), freshRecordsFile());
+    // The script and the trace named on the command line stay in the start folder.
+    EXPECT_TRUE(fs::exists(root / "start" / "trace.jsonl"));
+    EXPECT_FALSE(fs::exists(folder / "trace.jsonl"));
+    EXPECT_FALSE(fs::exists(root / "start" / kRecordsFile));
+    EXPECT_NE(r.out.find("Thanks for riding"), std::string::npos) << r.out;
+}
+
+TEST_F(UserData, KeptFilesAreNeverOverwritten) {
+    fs::path folder = root / "home" / ".local" / "share" / "moxyl";
+    fs::create_directories(folder);
+    std::ofstream(folder / kSettingsFile, std::ios::binary) << "5\r\n146\r\n";
+    Outcome r = run("HOME=" + home(), "--user-data --headless --script play.keys --trace trace.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(folder / kSettingsFile), "5\r\n146\r\n");
+    EXPECT_EQ(slurp(folder / kRecordsFile), freshRecordsFile());
+    std::istringstream trace(slurp(root / "start" / "trace.jsonl"));
+    std::string first;
+    ASSERT_TRUE(std::getline(trace, first));
+    // Speed 5 from the kept file, Simulation from its second line.
+    EXPECT_NE(first.find("\"frameDelay\":5"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"gameMode\":1"), std::string::npos) << first;
+}
+
+TEST_F(UserData, AnAbsoluteXdgDataHomeWinsAndARelativeOneIsIgnored) {
+    fs::path data = root / "data";
+    Outcome absolute = run("HOME=" + home() + " XDG_DATA_HOME=" + quote(data.string()), "--user-data --init");
+    ASSERT_EQ(absolute.status, 0) << absolute.err;
+    EXPECT_TRUE(fs::exists(data / "moxyl" / kRecordsFile));
+    EXPECT_FALSE(fs::exists(root / "home" / ".local"));
+
+    Outcome relative = run("HOME=" + home() + " XDG_DATA_HOME=data", "--user-data --init");
+    ASSERT_EQ(relative.status, 0) << relative.err;
+    EXPECT_TRUE(fs::exists(root / "home" / ".local" / "share" / "moxyl" / kSettingsFile));
+    EXPECT_FALSE(fs::exists(root / "start" / "data"));
+}
+
+TEST_F(UserData, WithoutHomeTheProgramSaysWhyAndWritesNothing) {
+    Outcome r = run("-u HOME", "--user-data --headless --script play.keys");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--user-data: HOME is not set"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root / "start" / kRecordsFile));
+}
+
+TEST_F(UserData, AFileWhereTheFolderShouldBeIsRefused) {
+    fs::create_directories(root / "home" / ".local");
+    std::ofstream(root / "home" / ".local" / "share") << "not a folder";
+    Outcome r = run("HOME=" + home(), "--user-data --headless --script play.keys");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot create"), std::string::npos) << r.err;
+}
+
+}  // namespace
