@@ -3,7 +3,6 @@
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DATA_DIR   ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/moxyl
 MOXYL      := $(abspath $(BUILD)/release/moxyl)
 
 .PHONY: play test deps build-release build-debug build-asan build-fuzz fuzz soak bench clean
@@ -20,11 +19,10 @@ build-debug: deps
 	@cmake -S . -B $(BUILD)/debug -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD)/debug -j $(JOBS)
 
-# Plays in a window from the data folder, which gets its initial files on first use.
+# Plays in a window from the user data folder ($XDG_DATA_HOME/moxyl, else
+# ~/.local/share/moxyl), which the game makes with its initial files on first use.
 play: build-release
-	@mkdir -p "$(DATA_DIR)"
-	@cd "$(DATA_DIR)" && "$(MOXYL)" --init >/dev/null
-	@cd "$(DATA_DIR)" && "$(MOXYL)" $(ARGS)
+	@"$(MOXYL)" --user-data $(ARGS)
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer:
 # the first report stops the program with status 86, which fails its test.
