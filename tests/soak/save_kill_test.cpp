@@ -1,0 +1,146 @@
+// A program killed while it saves: tools/save_loop.cpp saves the records and
+// the settings in a loop, and is killed with SIGKILL at random moments, again
+// and again. After every kill both files load and hold one whole round, never
+// a mixture, never an empty file, and never an older round than the last kill
+// found.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "frontend/options.h"
+#include "frontend/records.h"
+#include "gfx/headless_backend.h"
+#include "soak/save_rounds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKills = 150;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Starts the save loop from `round`, and returns once its first round is saved.
+pid_t startSaving(const fs::path& dir, int64_t round) {
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::string first = std::to_string(round);
+        ::execl(MOXYL_SAVE_LOOP, MOXYL_SAVE_LOOP, dir.c_str(), first.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    pollfd ready{out[0], POLLIN, 0};
+    char buffer[16] = {};
+    bool started = ::poll(&ready, 1, 30000) == 1 && ::read(out[0], buffer, sizeof buffer) > 0;
+    ::close(out[0]);
+    if (!started) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+class SaveKill : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("moxyl-kill-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+    fs::path dir_, previous_;
+};
+
+TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
+    Machine m(makeHeadlessBackend(), MachineSetup{});
+    // Round 0, saved by the game itself, is what the files hold before the first kill.
+    auto g = std::make_unique<GameState>();
+    save_rounds::records(*g, 0);
+    saveRecords(*g, m, g->arcadeHighScore, g->simHighScore);
+    std::string error;
+    ASSERT_TRUE(m.saveFile(kSettingsFile, settingsFileText(save_rounds::settings(0)), error)) << error;
+
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<int> pause(0, 15000);  // microseconds
+    int64_t lastRound = 0;
+    int killedMidSave = 0;
+    int roundsSeen = 0;
+    for (int kill = 1; kill <= kKills; ++kill) {
+        pid_t child = startSaving(dir_, lastRound + 1);
+        ASSERT_GT(child, 0) << "the save loop did not start";
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop ended by itself, status " << status;
+        if (fs::exists(std::string(kRecordsFile) + ".tmp") || fs::exists(std::string(kSettingsFile) + ".tmp")) {
+            ++killedMidSave;
+        }
+
+        // The records: they load, and they are one round's, whole.
+        auto loaded = std::make_unique<GameState>();
+        try {
+            loadRecords(*loaded, m);
+        } catch (const ProgramEnd& end) {
+            FAIL() << "kill " << kill << ": the records no longer load: " << end.reason << "\n"
+                   << slurp(kRecordsFile);
+        }
+        const int64_t round = -static_cast<int64_t>(loaded->simHighScore);
+        auto expected = std::make_unique<GameState>();
+        save_rounds::records(*expected, round);
+        ASSERT_EQ(slurp(kRecordsFile), [&] {
+            // The bytes the game writes for that round, saved here beside it.
+            fs::create_directories("expected");
+            fs::current_path("expected");
+            saveRecords(*expected, m, expected->arcadeHighScore, expected->simHighScore);
+            std::string bytes = slurp(kRecordsFile);
+            fs::current_path("..");
+            fs::remove_all("expected");
+            return bytes;
+        }()) << "kill " << kill << ": the records are not one round's";
+        // The loop said "ready" only once its first round was saved whole: that
+        // round, or a later one, must be there.
+        ASSERT_GT(round, lastRound) << "kill " << kill << ": a round the loop had saved was lost";
+        roundsSeen += round > lastRound + 1 ? 1 : 0;
+
+        // The settings: they load, and their bytes are exactly one round's.
+        Settings s = loadSettings(m);
+        ASSERT_EQ(slurp(kSettingsFile), settingsFileText(s)) << "kill " << kill;
+        ASSERT_EQ(s.cursorRow, (s.speedSetting + 1) % 2 == 1 ? kArcadeRow : kSimulationRow)
+            << "kill " << kill << ": the settings are not one round's";
+        lastRound = round;
+    }
+    std::printf("save kill: %d kills, %d of them during a save, %d past the first round, last round %lld\n",
+                kKills, killedMidSave, roundsSeen, static_cast<long long>(lastRound));
+    // Kills that never landed inside a save would prove nothing.
+    EXPECT_GT(killedMidSave, 0);
+    EXPECT_GT(roundsSeen, 0);
+}
+
+}  // namespace
