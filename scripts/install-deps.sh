@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing the game need, and
+# Installs the Debian packages that building and testing the game need (help2man
+# writes the manual page, desktop-file-utils checks the desktop entry), and
 # only those that are missing. Uses sudo when not run as root.
 set -e
-PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev"
+PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev help2man desktop-file-utils"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,84 @@
+#!/bin/sh
+# Installs the game into a scratch prefix (with a blank in its name, which the desktop
+# entry must quote), checks every installed file, then starts the installed program
+# the way the desktop does, through the entry's Exec line, headless, in a scratch home.
+#   install_test.sh BUILD_DIR CMAKE SOURCE_DIR
+set -eu
+build=$1
+cmake=$2
+source=$3
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/moxyl-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/pre fix"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
+  cat "$scratch/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+}
+
+for file in bin/moxyl share/moxyl/bikehigh.sco share/moxyl/rqvtpz.ini \
+            share/applications/moxyl.desktop share/man/man6/moxyl.6; do
+  [ -s "$prefix/$file" ] || fail "$file is not installed"
+done
+[ -x "$prefix/bin/moxyl" ] || fail "bin/moxyl is not executable"
+for name in bikehigh.sco rqvtpz.ini; do
+  cmp -s "$source/data/$name" "$prefix/share/moxyl/$name" || fail "share/moxyl/$name differs from data/$name"
+done
+
+# Each icon: a PNG of its size (the width and height of its header).
+for size in 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/moxyl.png"
+  if [ ! -s "$icon" ]; then
+    fail "the ${size}x${size} icon is not installed"
+    continue
+  fi
+  magic=$(od -An -tx1 -N8 "$icon" | tr -d ' \n')
+  [ "$magic" = "89504e470d0a1a0a" ] || fail "the ${size}x${size} icon is not a PNG"
+  dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }')
+  [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
+done
+
+# The manual page is the program's own --help.
+grep -q '^\.TH MOXYL "6"' "$prefix/share/man/man6/moxyl.6" || fail "the manual page has no MOXYL(6) title"
+grep -q 'user\\-data' "$prefix/share/man/man6/moxyl.6" || fail "the manual page does not describe --user-data"
+
+entry="$prefix/share/applications/moxyl.desktop"
+[ "$(head -n 1 "$entry")" = "[Desktop Entry]" ] || fail "the desktop entry does not start with [Desktop Entry]"
+for line in Type=Application Icon=moxyl Terminal=false "Name=MOXYL II"; do
+  grep -qx "$line" "$entry" || fail "the desktop entry lacks $line"
+done
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+fi
+
+# The Exec line as the desktop reads it: the string value's escapes first (\\ is \),
+# then the arguments, whose quoting is that of the shell's double quotes.
+exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/\\\\/\\/g')
+eval "set -- $exec_line"
+[ "$#" -eq 2 ] || fail "Exec has $# arguments, not the program and --user-data: $exec_line"
+[ "$1" = "$prefix/bin/moxyl" ] || fail "Exec names $1, not the installed $prefix/bin/moxyl"
+[ "${2:-}" = "--user-data" ] || fail "Exec does not pass --user-data"
+
+# Started as the desktop would, headless, in a home of its own.
+home="$scratch/home"
+mkdir -p "$home"
+if (cd "$scratch" && env -u XDG_DATA_HOME HOME="$home" "$@" --headless --max-ticks 120 >"$scratch/run.out" 2>"$scratch/run.err"); then
+  for name in bikehigh.sco rqvtpz.ini; do
+    cmp -s "$source/data/$name" "$home/.local/share/moxyl/$name" ||
+      fail "the first start did not make ~/.local/share/moxyl/$name"
+  done
+else
+  fail "the installed program failed: $(cat "$scratch/run.err")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "installed and started: $prefix"
