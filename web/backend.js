@@ -19,7 +19,6 @@ Module.moxylWeb = (function () {
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
-  var image = context.createImageData(WIDTH, HEIGHT);
   var keys = [];
   var running = true;
   var audio = null;
@@ -265,7 +264,8 @@ Module.moxylWeb = (function () {
 
   return {
     present: function (pixels) {
-      image.data.set(HEAPU8.subarray(pixels, pixels + WIDTH * HEIGHT * 4));
+      // A view of the game's own pixels, made afresh each time: a grown memory moves them.
+      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
       context.putImageData(image, 0, 0);
       if (presented === 0) page.gameShown();
       presented += 1;
