@@ -25,6 +25,7 @@ Module.moxylWeb = (function () {
   var bellEnds = 0;
   var presented = 0;
   var bells = 0;
+  var sounded = 0;
 
   // --- Keys, as the window turns them into key texts ---------------------------
 
@@ -118,6 +119,7 @@ Module.moxylWeb = (function () {
     tone.start(now);
     tone.stop(now + BELL_SECONDS);
     bellEnds = now + BELL_SECONDS;
+    sounded += 1;
   }
 
   // --- Storage -------------------------------------------------------------------
@@ -296,9 +298,9 @@ Module.moxylWeb = (function () {
     storage: function () {
       return storage;
     },
-    // For the page's own test: how many pictures were painted and bells rung.
+    // For the page's own test: how many pictures were painted and bells rung, and the sound's state.
     counts: function () {
-      return { presented: presented, bells: bells };
+      return { presented: presented, bells: bells, audio: audio ? audio.state : 'none', sounded: sounded };
     },
   };
 })();

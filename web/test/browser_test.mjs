@@ -223,12 +223,27 @@ async function playAndReload(browser, url) {
       expect(box.style === 'pixelated' && box.fit === 'contain', `canvas is drawn ${JSON.stringify(box)}`);
       await shot(page, '01-title.png');
     }],
+    ['Alt+Enter asks for full screen and never reaches the game', async () => {
+      // Heard after the page's own handler: which keys it kept from the browser.
+      await page.evaluate(() => {
+        window.keysSeen = [];
+        window.addEventListener('keydown', (e) => window.keysSeen.push([e.key, e.altKey, e.defaultPrevented]));
+      });
+      await page.keyboard.press('Alt+Enter');
+      await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: WAIT_MS });
+      await shot(page, '02-full-screen.png');
+      await page.keyboard.press('Alt+Enter');
+      await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: WAIT_MS });
+      // Enter would have started a game: the options screen is still there.
+      await pause(500);
+      expect(await page.evaluate(titleShown), 'Alt+Enter left the title screen');
+    }],
     ['Right on the options moves the speed gauge one step slower', async () => {
       await until(page, 'the gauge at speed 2', gaugeBarAt, 390);
       await press(page, 'ArrowRight');
       await until(page, 'the gauge at speed 3', gaugeBarAt, 408);
       expect(!(await page.evaluate(gaugeBarAt, 390)), 'the bar is still at speed 2');
-      await shot(page, '02-options.png');
+      await shot(page, '03-options.png');
     }],
     ['Enter starts a game: the bike on the ground, the white ground line, the turbo frame', async () => {
       await press(page, 'Enter');
@@ -236,28 +251,40 @@ async function playAndReload(browser, url) {
       // Enter saved the settings, and the page's key went through as Enter.
       expect((await readDataFile(page, 'rqvtpz.ini')) === '3\r\n105\r\n', 'the new speed was not saved');
       expect(same(await pixel(page, 400, 570), WHITE), 'the ground line is not white');
-      await shot(page, '03-play.png');
+      await shot(page, '04-play.png');
     }],
     ['Space gives gas: the speed read-out changes', async () => {
       const before = await region(page, 440, 0, 560, 13);
       await press(page, ' ', 6);
       const after = await region(page, 440, 0, 560, 13);
       expect(before !== after, 'the speed read-out did not change');
+      // Space and the arrows are the game's: the page does not scroll with them.
+      const seen = await page.evaluate(() => window.keysSeen);
+      for (const key of [' ', 'ArrowRight']) {
+        const mine = seen.filter(([k]) => k === key);
+        expect(mine.length > 0 && mine.every(([, , prevented]) => prevented), `${JSON.stringify(key)} was left to the browser`);
+      }
     }],
     ['a jump with the standing pose lands and scores', async () => {
       const score = await region(page, 250, 0, 350, 13);
       await until(page, 'the bike in the air', bikeHighInTheAir);
       await press(page, 'q');
-      await shot(page, '04-air.png');
+      await shot(page, '05-air.png');
       await until(page, 'the bike back on the ground', bikeAtRest);
       await pause(300);
       expect((await region(page, 250, 0, 350, 13)) !== score, 'the score did not change');
     }],
-    ['a kickout held to the ground crashes, and the high score screen saves the records', async () => {
+    ['kick flips ring the bell, a kickout held to the ground crashes, and the record screens save', async () => {
       await until(page, 'the bike in the air again', bikeHighInTheAir);
+      // Kickout out, then back flips with it out: kick flips, each with the bell.
       await press(page, 'm');
+      await press(page, 'b', 6);
       await until(page, 'the crash screen', crashShown);
-      await shot(page, '05-crash.png');
+      await shot(page, '06-crash.png');
+      const sound = await page.evaluate(() => Module.moxylWeb.counts());
+      expect(sound.bells > 0, 'no kick flip rang the bell');
+      // The keys pressed so far started the page's sound, and the bell went to it.
+      expect(sound.audio === 'running' && sound.sounded > 0, `the bell made no sound: ${JSON.stringify(sound)}`);
       // The crash screen, then the record screen, each wait for a key; then the title returns.
       const started = Date.now();
       let shotTaken = false;
@@ -265,7 +292,7 @@ async function playAndReload(browser, url) {
         expect(Date.now() - started < WAIT_MS * 2, 'the title screen did not return after the crash');
         if (!shotTaken && (await region(page, 0, 15, 230, 28)).includes('#') &&
             (await region(page, 300, 200, 500, 400)) === '.'.repeat(201 * 201)) {
-          await shot(page, '06-record.png');
+          await shot(page, '07-record.png');
           shotTaken = true;
         }
         await press(page, 'x', 1, 400);
@@ -274,7 +301,7 @@ async function playAndReload(browser, url) {
       expect(savedRecords !== freshRecords, 'the records file was not rewritten with the new high score');
       savedHighScore = await region(page, 270, 350, 320, 364);
       expect(savedHighScore !== freshHighScore, 'the title shows the old high score');
-      await shot(page, '07-title-after-crash.png');
+      await shot(page, '08-title-after-crash.png');
     }],
     ['after a reload the new speed and the high score are still there', async () => {
       await page.reload();
@@ -283,7 +310,7 @@ async function playAndReload(browser, url) {
       expect((await readDataFile(page, 'rqvtpz.ini')) === '3\r\n105\r\n', 'the settings were lost');
       expect((await readDataFile(page, 'bikehigh.sco')) === savedRecords, 'the records were lost');
       expect((await region(page, 270, 350, 320, 364)) === savedHighScore, 'the title lost the high score');
-      await shot(page, '08-reloaded.png');
+      await shot(page, '09-reloaded.png');
     }],
     ['Escape leaves: the credit line on the page, and Play again starts afresh', async () => {
       await press(page, 'Escape');
@@ -292,7 +319,7 @@ async function playAndReload(browser, url) {
       expect(/Thanks for riding MOXYL II/.test(text), `no credit line in: ${text}`);
       expect(await page.isVisible('#again'), 'no Play again button');
       expect(!(await page.isVisible('#screen')), 'the game picture is still shown');
-      await shot(page, '09-ended.png');
+      await shot(page, '10-ended.png');
       await page.click('#again');
       await until(page, 'the title screen after Play again', titleShown);
     }],
@@ -330,7 +357,7 @@ async function refusedSave(browser, url) {
     expect(/rqvtpz\.ini: could not save the settings/.test(said) && /old file is kept/.test(said),
       `the page did not say the save failed: "${said}"`);
     expect((await readDataFile(page, 'rqvtpz.ini')) === '2\r\n105\r\n', 'the old settings were not kept');
-    await shot(page, '10-refused-save.png');
+    await shot(page, '11-refused-save.png');
     await page.evaluate(() => { window.moxylTestRefuseWrites = false; });
     await page.reload();
     await until(page, 'the title screen after the reload', titleShown);
@@ -354,7 +381,7 @@ async function withoutStorage(browser, url) {
     expect(await page.evaluate(() => Module.moxylWeb.storage()) === 'visit', 'storage is not for the visit');
     await press(page, 'Enter');
     await until(page, 'the bike at rest', bikeAtRest);
-    await shot(page, '11-no-storage.png');
+    await shot(page, '12-no-storage.png');
   });
   await context.close();
 }
@@ -372,7 +399,7 @@ async function withoutWebAssembly(browser, url) {
     const text = await page.evaluate(() => document.getElementById('loading').textContent);
     expect(/does not run WebAssembly/.test(text), `the page says: "${text}"`);
     expect(await page.isVisible('#loading'), 'the words are not shown');
-    await shot(page, '12-no-webassembly.png');
+    await shot(page, '13-no-webassembly.png');
   });
   await context.close();
 }
