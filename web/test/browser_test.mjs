@@ -115,12 +115,18 @@ function bikeAtRest() {
   return [...wheels, ...ground, ...turboFrame].every(([x, y]) => white(x, y));
 }
 
-// The bike high in the air: something drawn well above any ramp's lip, where
-// nothing else of the play screen ever is.
-function bikeHighInTheAir() {
-  const data = document.getElementById('screen').getContext('2d').getImageData(100, 110, 221, 141).data;
-  for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return true;
-  return false;
+// The bike has just left the lip: the ramp's green base on the ground line lies
+// wholly behind the bike (x < 200), where the lip is once the bike is in flight.
+function bikeJustTookOff() {
+  const row = document.getElementById('screen').getContext('2d').getImageData(0, 570, 800, 1).data;
+  let green = 0;
+  for (let x = 0; x < 800; x++) {
+    const i = x * 4;
+    const isGreen = row[i + 1] === 255 && row[i] < 128 && row[i + 2] < 128;
+    if (isGreen && x >= 200) return false;
+    if (isGreen) green += 1;
+  }
+  return green > 0;
 }
 
 // "You Crashed!" in white where play shows the speed in green.
@@ -267,7 +273,7 @@ async function playAndReload(browser, url) {
     }],
     ['a jump with the standing pose lands and scores', async () => {
       const score = await region(page, 250, 0, 350, 13);
-      await until(page, 'the bike in the air', bikeHighInTheAir);
+      await until(page, 'the bike in the air', bikeJustTookOff);
       await press(page, 'q');
       await shot(page, '05-air.png');
       await until(page, 'the bike back on the ground', bikeAtRest);
@@ -275,7 +281,7 @@ async function playAndReload(browser, url) {
       expect((await region(page, 250, 0, 350, 13)) !== score, 'the score did not change');
     }],
     ['kick flips ring the bell, a kickout held to the ground crashes, and the record screens save', async () => {
-      await until(page, 'the bike in the air again', bikeHighInTheAir);
+      await until(page, 'the bike in the air again', bikeJustTookOff);
       // Kickout out, then back flips with it out: kick flips, each with the bell.
       await press(page, 'm');
       await press(page, 'b', 6);
@@ -366,6 +372,33 @@ async function refusedSave(browser, url) {
   await context.close();
 }
 
+// A records file the game cannot read ends it with the reason on the page, and the
+// page offers to start afresh, which gives back a playable game with fresh records.
+async function unreadableRecords(browser, url) {
+  const context = await browser.newContext();
+  const page = await openGame(context, url);
+  await check('a corrupted records file ends the game with its message, and Start afresh recovers', async () => {
+    await until(page, 'the title screen', titleShown);
+    const cause = await page.evaluate(async () => {
+      FS.writeFile('/moxyl/bikehigh.sco', '"not the game\'s"\r\n');
+      return Module.moxylWeb.persist('bikehigh.sco');
+    });
+    expect(cause === '', `the damaged file was not stored: ${cause}`);
+    await page.reload();
+    await page.waitForFunction(() => window.moxylPage.state === 'ended', null, { timeout: WAIT_MS });
+    expect(await page.evaluate(() => window.moxylPage.status) === 1, 'the program did not end with status 1');
+    const text = await page.evaluate(() => document.getElementById('text-screen').innerText);
+    expect(/game file has been corrupted/.test(text), `the text screen does not say why: ${text}`);
+    expect(await page.isVisible('#afresh'), 'no Start afresh button');
+    await shot(page, '14-unreadable-records.png');
+    await page.click('#afresh');
+    await until(page, 'the title screen after starting afresh', titleShown);
+    const fields = await page.evaluate(() => Module.moxylWeb.readDataFile('bikehigh.sco'));
+    expect(/MOXYLII/.test(fields), 'the records were not made afresh');
+  });
+  await context.close();
+}
+
 // Without IndexedDB the page says the records last for the visit, and the game plays.
 async function withoutStorage(browser, url) {
   const context = await browser.newContext();
@@ -420,6 +453,7 @@ const browser = await chromium.launch({ executablePath: chromiumPath });
 try {
   await playAndReload(browser, url);
   await refusedSave(browser, url);
+  await unreadableRecords(browser, url);
   await withoutStorage(browser, url);
   await withoutWebAssembly(browser, url);
 } finally {
