@@ -19,3 +19,24 @@ static void BM_PresentPage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPixelsPerPage);
 }
 BENCHMARK(BM_PresentPage);
+
+// A frame of play as the window converts it: only the rows that changed since
+// the last picture (here the bottom third, where the bike and the ramp are).
+static void BM_PresentChangedRows(benchmark::State& state) {
+    Screen screen;
+    setMode800x600(screen);
+    auto colours = argbColours(screen.palette);
+    std::vector<uint32_t> pixels(kPixelsPerPage);
+    std::vector<uint8_t> shown = screen.pages[0];
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillScreen(screen, 0);
+        for (int y = 400; y < kScreenHeight; y += 3) drawLine(screen, kModeReplace, 15, 0, y, 799, y - (frame++ % 9));
+        state.ResumeTiming();
+        RowSpan span = convertChangedRows(screen.pages[0], shown, colours, pixels.data());
+        benchmark::DoNotOptimize(span);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PresentChangedRows);

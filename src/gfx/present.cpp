@@ -1,5 +1,7 @@
 #include "gfx/present.h"
 
+#include <cstring>
+
 #include "gfx/screenshot.h"
 
 std::array<uint32_t, 256> argbColours(const std::array<Rgb6, 256>& palette) {
@@ -26,4 +28,20 @@ void pageToArgb(const std::vector<uint8_t>& page, const std::array<uint32_t, 256
                 uint32_t* out) {
     const uint8_t* in = page.data();
     for (int i = 0; i < kPixelsPerPage; ++i) out[i] = colours[in[i]];
+}
+
+RowSpan convertChangedRows(const std::vector<uint8_t>& page, std::vector<uint8_t>& shown,
+                           const std::array<uint32_t, 256>& colours, uint32_t* out) {
+    RowSpan span{kScreenHeight, 0};
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+        const uint8_t* in = page.data() + at;
+        uint8_t* was = shown.data() + at;
+        if (std::memcmp(in, was, kScreenWidth) == 0) continue;
+        for (int x = 0; x < kScreenWidth; ++x) out[at + static_cast<std::size_t>(x)] = colours[in[x]];
+        std::memcpy(was, in, kScreenWidth);
+        if (span.first > y) span.first = y;
+        span.end = y + 1;
+    }
+    return span.empty() ? RowSpan{} : span;
 }

@@ -75,14 +75,22 @@ public:
             shutDown();
             return false;
         }
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   kScreenWidth, kScreenHeight);
+        // Our 0xAARRGGBB words serve a window of 0x00RRGGBB pixels as they are (the top byte
+        // is not looked at); a texture in the window's own format is copied, not converted.
+        const Uint32 format = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888
+                                  ? SDL_PIXELFORMAT_RGB888
+                                  : SDL_PIXELFORMAT_ARGB8888;
+        frame_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                   kScreenHeight);
         if (!frame_) {
             error = SDL_GetError();
             shutDown();
             return false;
         }
         SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+        // A texture with alpha blends by default; ours is opaque, and copying it
+        // without blending lets the software renderer copy rows instead of mixing pixels.
+        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
         SDL_StartTextInput();
         openAudio();
         lastPage_.assign(kPixelsPerPage, 0);
@@ -108,17 +116,24 @@ public:
     void present(const Screen& screen) override {
         if (!window_) return;
         const std::vector<uint8_t>& page = screen.pages[screen.shownPage & 1];
-        bool paletteChanged = screen.palette != lastPalette_;
-        bool pageChanged = paletteChanged || !uploaded_ ||
-                           std::memcmp(page.data(), lastPage_.data(), page.size()) != 0;
-        if (paletteChanged || !uploaded_) {
+        RowSpan changed;
+        if (screen.palette != lastPalette_ || !uploaded_) {
+            // New colours change every pixel.
             colours_ = argbColours(screen.palette);
             lastPalette_ = screen.palette;
-        }
-        if (pageChanged) {
             pageToArgb(page, colours_, pixels_.data());
-            SDL_UpdateTexture(frame_, nullptr, pixels_.data(), kScreenWidth * 4);
             std::memcpy(lastPage_.data(), page.data(), page.size());
+            changed = RowSpan{0, kScreenHeight};
+        } else {
+            // Only the rows that changed since the last picture are converted and
+            // uploaded: in play the sky between the display and the bike stays black.
+            changed = convertChangedRows(page, lastPage_, colours_, pixels_.data());
+        }
+        if (!changed.empty()) {
+            SDL_Rect rows{0, changed.first, kScreenWidth, changed.end - changed.first};
+            SDL_UpdateTexture(frame_, &rows,
+                              pixels_.data() + static_cast<std::size_t>(changed.first) * kScreenWidth,
+                              kScreenWidth * 4);
             uploaded_ = true;
             dirty_ = true;
         }

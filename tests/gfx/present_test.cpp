@@ -1,6 +1,7 @@
 // Turning palette pages into display pixels, in the two byte orders the displays take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/present.h"
@@ -61,6 +62,46 @@ TEST(Present, EveryPixelOfThePageTakesItsRegistersColour) {
             break;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Only the rows that differ from the last converted page are converted; the
+// result is the same picture as converting the whole page.
+TEST(Present, ChangedRowsGiveTheSamePictureAsTheWholePage) {
+    auto colours = argbColours(everyComponent());
+    std::vector<uint8_t> before(kPixelsPerPage);
+    for (int i = 0; i < kPixelsPerPage; ++i) before[i] = static_cast<uint8_t>(i % 251);
+    std::vector<uint32_t> out(kPixelsPerPage);
+    pageToArgb(before, colours, out.data());
+    std::vector<uint8_t> shown = before;
+
+    std::vector<uint8_t> after = before;
+    for (int y : {5, 7, 599}) after[static_cast<std::size_t>(y) * kScreenWidth + 13] ^= 0x5a;
+    after[kScreenWidth * 7 + kScreenWidth - 1] = 3;  // the last pixel of a row counts too
+    RowSpan span = convertChangedRows(after, shown, colours, out.data());
+    EXPECT_EQ(span.first, 5);
+    EXPECT_EQ(span.end, 600);
+    EXPECT_EQ(shown, after);
+    std::vector<uint32_t> whole(kPixelsPerPage);
+    pageToArgb(after, colours, whole.data());
+    EXPECT_TRUE(out == whole) << "the converted rows differ from a whole conversion";
+
+    // Nothing changed since: nothing to convert, and nothing written.
+    std::vector<uint32_t> untouched(kPixelsPerPage, 0x12345678u);
+    span = convertChangedRows(after, shown, colours, untouched.data());
+    EXPECT_TRUE(span.empty());
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](uint32_t p) { return p == 0x12345678u; }));
+
+    // A change in the first row alone.
+    after[0] = static_cast<uint8_t>(after[0] + 1);
+    span = convertChangedRows(after, shown, colours, untouched.data());
+    EXPECT_EQ(span.first, 0);
+    EXPECT_EQ(span.end, 1);
+    EXPECT_EQ(untouched[0], colours[after[0]]);
+    EXPECT_EQ(untouched[kScreenWidth], 0x12345678u);
 }
 
 }  // namespace
