@@ -1,0 +1,63 @@
+#!/bin/sh
+# The figures of the README's Performance section, from a release build:
+#   sh bench/measure.sh [BUILD_DIR]        (default build/release; make build-release first)
+# 1. a long scripted game headless: passes per second, with and without the trace;
+# 2. a ride in a real window under a virtual display for 25 s at 60 Hz,
+#    at the fastest speed (a new frame every retrace) and at the default speed:
+#    processor time as a share of one core;
+# 3. peak memory (largest resident set) of each run.
+# Needs xvfb-run and /usr/bin/time for step 2 (apt-get install xvfb xauth time).
+set -eu
+moxyl=$(cd "${1:-build/release}" && pwd)/moxyl
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Keys at every fourth retrace for 200,000 retraces (about 55 minutes of play):
+# Enter to start and for turbo, the air keys, the arrows on the options screen;
+# any key gets past a crash or a record screen.
+awk 'BEGIN {
+    print "seed 777"; print "clock 36000"
+    n = split("space b h space v q g n space m b enter space q right down", k, " ")
+    for (t = 1; t < 200000; t += 4) print "t" t " " k[int(t / 4) % n + 1]
+}' >long.keys
+
+# Riding without tricks: Enter starts, and the bike takes every ramp and lands.
+printf 'seed 777\nclock 36000\nt30 enter\nt1600 space\n' >ride.keys
+
+fresh() {
+    rm -f bikehigh.sco rqvtpz.ini
+    "$moxyl" --init >/dev/null
+    printf '%s\r\n105\r\n' "$1" >rqvtpz.ini
+}
+
+seconds() { sed -n 's/.*Elapsed (wall clock) time.*): //p' "$1" | awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }'; }
+cpu() { awk '/User time/ { u = $NF } /System time/ { s = $NF } END { print u + s }' "$1"; }
+rss() { sed -n 's/.*Maximum resident set size (kbytes): //p' "$1"; }
+
+fresh -1
+/usr/bin/time -v "$moxyl" --headless --script long.keys --trace trace.jsonl 2>traced.time >/dev/null || true
+passes=$(wc -l <trace.jsonl)
+ticks=$(tail -n 1 trace.jsonl | sed 's/.*"tick":\([0-9]*\).*/\1/')
+fresh -1
+/usr/bin/time -v "$moxyl" --headless --script long.keys 2>plain.time >/dev/null || true
+echo "headless, fastest speed: $passes passes ($ticks retraces) of a scripted game"
+awk -v p="$passes" -v t="$(seconds plain.time)" -v c="$(cpu plain.time)" \
+    -v tt="$(seconds traced.time)" -v ct="$(cpu traced.time)" 'BEGIN {
+    printf "  without the trace: %.2f s, %.0f passes/s (%.2f s of processor time: %.0f passes/s)\n", t, p / t, c, p / c
+    printf "  with the trace:    %.2f s, %.0f passes/s (%.2f s of processor time: %.0f passes/s)\n", tt, p / tt, ct, p / ct }'
+echo "  (the rest of the wall time is the disk: the settings are saved, flushed, at every start)"
+echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time) KiB with it"
+
+if command -v xvfb-run >/dev/null; then
+    for speed in -1 2; do
+        fresh "$speed"
+        xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/time -v \
+            "$moxyl" --script ride.keys --max-ticks 1500 2>window.time >/dev/null || true
+        awk -v c="$(cpu window.time)" -v w="$(seconds window.time)" -v s="$speed" -v r="$(rss window.time)" 'BEGIN {
+            printf "window at speed %s: %.1f s of play, %.2f s of processor time: %.1f%% of one core; peak memory %d KiB\n",
+                s, w, c, 100 * c / w, r }'
+    done
+else
+    echo "no xvfb-run: the window was not measured"
+fi
