@@ -132,7 +132,7 @@ Module.moxylWeb = (function () {
   function describe(cause) {
     if (!cause) return 'the storage refused it';
     if (cause.name === 'QuotaExceededError') return "the browser's storage for this page is full";
-    if (cause.message) return cause.name ? cause.name + ': ' + cause.message : cause.message;
+    if (cause.message) return cause.name && cause.name !== 'Error' ? cause.name + ': ' + cause.message : cause.message;
     return String(cause);
   }
 
