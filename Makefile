@@ -26,11 +26,13 @@ play: build-release
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer:
 # the first report stops the program with status 86, which fails its test.
+# -O1 and line tables only: the sanitizers' usual choice, and a quicker build.
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=86:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86
 
 build-asan: deps
-	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXYL_SANITIZE=ON -DMOXYL_BENCH=OFF >/dev/null
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+		-DMOXYL_SANITIZE=ON -DMOXYL_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 
 # libFuzzer targets (clang) for the records file, the settings file and key scripts.
