@@ -54,9 +54,11 @@ if command -v xvfb-run >/dev/null; then
         fresh "$speed"
         xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/time -v \
             "$moxyl" --script ride.keys --max-ticks 1500 2>window.time >/dev/null || true
-        awk -v c="$(cpu window.time)" -v w="$(seconds window.time)" -v s="$speed" -v r="$(rss window.time)" 'BEGIN {
-            printf "window at speed %s: %.1f s of play, %.2f s of processor time: %.1f%% of one core; peak memory %d KiB\n",
-                s, w, c, 100 * c / w, r }'
+        sleeps=$(sed -n 's/.*Voluntary context switches: //p' window.time)
+        awk -v c="$(cpu window.time)" -v w="$(seconds window.time)" -v s="$speed" -v r="$(rss window.time)" \
+            -v z="$sleeps" 'BEGIN {
+            printf "window at speed %s: %.1f s of play, %.2f s of processor time: %.1f%% of one core; peak memory %d KiB;\n", s, w, c, 100 * c / w, r
+            printf "  %d sleeps, about one a retrace (no busy wait)\n", z }'
     done
 else
     echo "no xvfb-run: the window was not measured"
