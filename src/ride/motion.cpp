@@ -11,10 +11,6 @@
 
 namespace {
 
-// A climb lasts at most this many frames. Ordinary jumps need under 40 (turbo
-// and a last press of gas give about 39); only master-mode speeds reach it.
-constexpr int kLongestClimb = 60;
-
 // Sums of huge master-mode rates are held at the largest finite float.
 float heldFinite(double v) { return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX))); }
 
@@ -161,9 +157,8 @@ void jumpStep(GameState& g, Machine& m) {
     if (!(g.trackPos - g.rampHeight * 1.5 > 600 && -g.height >= g.rampHeight && g.jumpTimer >= -1)) return;
     if (g.jumpTimer == -1) {
         g.height = static_cast<float>(-g.rampHeight);
-        // A master-mode speed would climb for minutes; the climb is held at kLongestClimb frames.
-        const int64_t climb = nearest(g.speed / 4.0 + g.rampHeight / 9.0);
-        g.jumpTimer = static_cast<int16_t>(std::min<int64_t>(climb, kLongestClimb));
+        // Only a master-mode speed beyond 130,000 could leave the field: it saturates.
+        g.jumpTimer = saturate16(nearest(g.speed / 4.0 + g.rampHeight / 9.0));
         g.trickPoints = saturate16(nearest(g.jumpTimer / 7.0));
         g.pitch = g.rampTilt;
         g.rampTilt = 0;

@@ -451,7 +451,7 @@ TEST_F(RideMotion, BelowTheTopAtTheLipTheBikeKeepsClimbing) {
     EXPECT_EQ(g.jumpTimer, 23);  // nearest(7.5 + 16.67) = 24, less this frame
 }
 
-TEST_F(RideMotion, ClimbLengthIsHeldOnlyForMasterSpeeds) {
+TEST_F(RideMotion, ClimbLengthFollowsTheSpeedAndSaturatesItsField) {
     struct Case {
         float speed;
         int16_t rampHeight;
@@ -460,8 +460,8 @@ TEST_F(RideMotion, ClimbLengthIsHeldOnlyForMasterSpeeds) {
         {40, 150, 27},
         {64.75f, 179, 36},                        // a full turbo
         {static_cast<float>(64.75 * 1.15), 179, 39},  // and a press of gas on top
-        {1000, 150, 60},
-        {FLT_MAX, 80, 60},
+        {1000, 150, 267},    // 250 + 16.67
+        {FLT_MAX, 80, 32767},
     };
     for (const Case& c : cases) {
         GameState g = onGround();
@@ -534,14 +534,15 @@ TEST(RideTrack, AdvanceRoundsHalvesToEvenAndSaturates) {
 }
 
 TEST_F(RideMotion, AMasterSpeedJumpTakesOffFromASaturatedTrackAndLands) {
-    // A whole jump at a speed no cap holds, in frame order.
+    // A whole jump at a speed no cap holds, in frame order: the climb saturates at
+    // 32767 frames, tops out far above 800 pixels, and the bike still comes down.
     GameState g = onGround();
     g.masterMode = 1;
     g.speed = 1e9f;
     g.trackPos = 0;
     int frames = 0;
     bool tookOff = false;
-    while (frames < 2000 && g.rideOutFrames == 0) {
+    while (frames < 40000 && g.rideOutFrames == 0) {
         rideOutStep(g, m);
         rampStep(g);
         jumpStep(g, m);
