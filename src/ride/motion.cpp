@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "game/numbers.h"
 #include "ride/tricks.h"
@@ -172,12 +173,18 @@ void jumpStep(GameState& g, Machine& m) {
 void fallStep(GameState& g) {
     if (g.jumpTimer != -2) return;
     const double above = 800.0 + g.height;
+    float next;
     if (above > 0) {
-        g.height = static_cast<float>(g.height + above * 0.04);
+        next = static_cast<float>(g.height + above * 0.04);
     } else {
         // Higher than 800 the fall would lift the bike: sink back, at least a pixel a frame.
-        g.height = static_cast<float>(g.height + std::max(1.0, 0.04 * -above));
+        next = static_cast<float>(g.height + std::max(1.0, 0.04 * -above));
     }
+    // A few hundredths of a pixel under the 800 line, four per cent of the way is
+    // less than the height's single precision can hold: the bike would hang there
+    // for ever. It moves on by the least step instead, until the fall can take it.
+    if (next == g.height) next = std::nextafter(g.height, 1.0f);
+    g.height = next;
 }
 
 void advanceTrack(GameState& g) {

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <iomanip>
 #include <vector>
 
 #include "game/numbers.h"
@@ -513,6 +514,26 @@ TEST(RideFall, ABikeHigherThan800ComesDown) {
         }
         EXPECT_GE(g.height, 0) << "from " << start;
         EXPECT_LT(frames, 5000);
+    }
+}
+
+// Just under the 800 line four per cent of the way is below the height's single
+// precision; a bike sinking from above 800 by whole pixels can stop right there.
+TEST(RideFall, ABikeAHairUnderThe800LineStillComesDown) {
+    std::vector<float> starts{std::nextafter(-801.0f, 0.0f), -799.9995f};
+    float h = -800.0f;
+    for (int ulps = 1; ulps <= 13; ++ulps) starts.push_back(h = std::nextafter(h, 0.0f));
+    for (float start : starts) {
+        GameState g;
+        g.jumpTimer = -2;
+        g.height = start;
+        int frames = 0;
+        while (g.height < 0 && frames < 5000) {
+            fallStep(g);
+            ++frames;
+        }
+        EXPECT_GE(g.height, 0) << "from " << std::setprecision(9) << start;
+        EXPECT_LT(frames, 400) << "from " << std::setprecision(9) << start;
     }
 }
 
