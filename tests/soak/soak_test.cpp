@@ -93,6 +93,9 @@ uint64_t envNumber(const char* name, uint64_t fallback) {
     return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
+// Passes a jump may last without the code word before the bike counts as stuck.
+constexpr int64_t kLongestJump = 3000;
+
 bool isFlag(int16_t v) { return v == 0 || v == 1; }
 bool isHalfStep(float v) { return std::isfinite(v) && std::fmod(v * 2.0f, 1.0f) == 0.0f; }
 
@@ -250,6 +253,7 @@ TEST_F(Soak, RandomKeysKeepEveryInvariantAndLoseNoFile) {
         const int64_t sessionEnd = std::min(budget, count.frames + 1000 + static_cast<int64_t>(plan.uniform() * 4000));
         auto g = std::make_unique<GameState>();
         int16_t lastJumpTimer = -1;
+        int64_t airborne = 0;
 
         auto where = [&] {
             return "session " + std::to_string(count.sessions) + " (settings " + settings.substr(0, settings.find('\r')) +
@@ -270,6 +274,12 @@ TEST_F(Soak, RandomKeysKeepEveryInvariantAndLoseNoFile) {
                     ++count.framesByMode[g->gameMode];
                     if (lastJumpTimer == -1 && g->jumpTimer > 0) ++count.jumps;
                     lastJumpTimer = g->jumpTimer;
+                    // Without the code word no jump lasts more than a few hundred passes;
+                    // a bike that stays up is stuck (master speeds may climb for minutes).
+                    airborne = g->jumpTimer == -1 ? 0 : airborne + 1;
+                    if (!master && airborne > kLongestJump) {
+                        ADD_FAILURE() << "the bike has been in the air for " << airborne << " passes at " << where();
+                    }
                     std::string broken = brokenInvariants(*g);
                     if (!broken.empty()) ADD_FAILURE() << broken << " at " << where();
                     checkFiles(count);
