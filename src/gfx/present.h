@@ -22,8 +22,10 @@ struct RowSpan {
     bool empty() const { return first >= end; }
 };
 // Converts only what changed: every row of `page` that differs from the same
-// row of `shown` (the page as last converted) is written through `colours` into
-// `out` and copied into `shown`. Returns the rows from the first changed one to
-// the last; rows in between that did not change are left as they were in `out`.
+// row of `shown` (the page as last converted), or that holds a colour register
+// marked in `recoloured` (when given), is written through `colours` into `out`
+// and copied into `shown`. Returns the rows from the first changed one to the
+// last; rows in between that did not change are left as they were in `out`.
 RowSpan convertChangedRows(const std::vector<uint8_t>& page, std::vector<uint8_t>& shown,
-                           const std::array<uint32_t, 256>& colours, uint32_t* out);
+                           const std::array<uint32_t, 256>& colours, uint32_t* out,
+                           const std::array<bool, 256>* recoloured = nullptr);

@@ -117,13 +117,22 @@ public:
         if (!window_) return;
         const std::vector<uint8_t>& page = screen.pages[screen.shownPage & 1];
         RowSpan changed;
-        if (screen.palette != lastPalette_ || !uploaded_) {
-            // New colours change every pixel.
+        if (!uploaded_) {
             colours_ = argbColours(screen.palette);
             lastPalette_ = screen.palette;
             pageToArgb(page, colours_, pixels_.data());
             std::memcpy(lastPage_.data(), page.data(), page.size());
             changed = RowSpan{0, kScreenHeight};
+        } else if (screen.palette != lastPalette_) {
+            // New colours change the rows that show them: the options screen pulses
+            // four registers every pass, which light a few labels and no more.
+            std::array<bool, 256> recoloured{};
+            for (std::size_t i = 0; i < recoloured.size(); ++i) {
+                recoloured[i] = !(screen.palette[i] == lastPalette_[i]);
+            }
+            colours_ = argbColours(screen.palette);
+            lastPalette_ = screen.palette;
+            changed = convertChangedRows(page, lastPage_, colours_, pixels_.data(), &recoloured);
         } else {
             // Only the rows that changed since the last picture are converted and
             // uploaded: in play the sky between the display and the bike stays black.

@@ -105,3 +105,45 @@ TEST(Present, ChangedRowsGiveTheSamePictureAsTheWholePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A colour register that changes recolours the rows that show it, and only those.
+TEST(Present, ARecolouredRegisterConvertsTheRowsThatShowIt) {
+    auto palette = everyComponent();
+    auto colours = argbColours(palette);
+    std::vector<uint8_t> page(kPixelsPerPage, 0);
+    page[static_cast<std::size_t>(100) * kScreenWidth + 400] = 11;
+    page[static_cast<std::size_t>(140) * kScreenWidth + kScreenWidth - 1] = 11;
+    page[static_cast<std::size_t>(300) * kScreenWidth + 5] = 47;
+    std::vector<uint8_t> shown = page;
+    std::vector<uint32_t> out(kPixelsPerPage, 0x12345678u);
+
+    palette[11] = Rgb6{1, 2, 3};
+    colours = argbColours(palette);
+    std::array<bool, 256> recoloured{};
+    recoloured[11] = true;
+    RowSpan span = convertChangedRows(page, shown, colours, out.data(), &recoloured);
+    EXPECT_EQ(span.first, 100);
+    EXPECT_EQ(span.end, 141);
+    for (int y : {100, 140}) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
+            ASSERT_EQ(out[i], colours[page[i]]) << x << ", " << y;
+        }
+    }
+    // Rows in the span without the register, and the row of another register, are left alone.
+    EXPECT_EQ(out[static_cast<std::size_t>(120) * kScreenWidth], 0x12345678u);
+    EXPECT_EQ(out[static_cast<std::size_t>(300) * kScreenWidth + 5], 0x12345678u);
+    EXPECT_EQ(shown, page);
+
+    // Black recoloured: every row shows it.
+    recoloured = {};
+    recoloured[0] = true;
+    span = convertChangedRows(page, shown, colours, out.data(), &recoloured);
+    EXPECT_EQ(span.first, 0);
+    EXPECT_EQ(span.end, kScreenHeight);
+    EXPECT_EQ(out[static_cast<std::size_t>(120) * kScreenWidth], colours[0]);
+}
+
+}  // namespace
