@@ -24,6 +24,8 @@ awk 'BEGIN {
 
 # Riding without tricks: Enter starts, and the bike takes every ramp and lands.
 printf 'seed 777\nclock 36000\nt30 enter\nt1600 space\n' >ride.keys
+# Sitting on the title and options screen, which pulses its colours every pass.
+printf 'seed 777\nclock 36000\nt5000 enter\n' >title.keys
 
 fresh() {
     rm -f bikehigh.sco rqvtpz.ini
@@ -50,14 +52,15 @@ echo "  (the rest of the wall time is the disk: the settings are saved, flushed,
 echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time) KiB with it"
 
 if command -v xvfb-run >/dev/null; then
-    for speed in -1 2; do
+    for run in -1:ride 2:ride 2:title; do
+        speed=${run%:*}
         fresh "$speed"
         xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/time -v \
-            "$moxyl" --script ride.keys --max-ticks 1500 2>window.time >/dev/null || true
+            "$moxyl" --script "${run#*:}.keys" --max-ticks 1500 2>window.time >/dev/null || true
         sleeps=$(sed -n 's/.*Voluntary context switches: //p' window.time)
         awk -v c="$(cpu window.time)" -v w="$(seconds window.time)" -v s="$speed" -v r="$(rss window.time)" \
-            -v z="$sleeps" 'BEGIN {
-            printf "window at speed %s: %.1f s of play, %.2f s of processor time: %.1f%% of one core; peak memory %d KiB;\n", s, w, c, 100 * c / w, r
+            -v z="$sleeps" -v what="${run#*:}" 'BEGIN {
+            printf "window, %s at speed %s: %.1f s, %.2f s of processor time: %.1f%% of one core; peak memory %d KiB;\n", what, s, w, c, 100 * c / w, r
             printf "  %d sleeps, about one a retrace (no busy wait)\n", z }'
     done
 else
