@@ -44,6 +44,13 @@ void enterBenchFolder() {
     static FileOps ops = systemFileOps();
     ops.fsync = noFlush;
     setFileOpsForTesting(&ops);
+    static struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{dir};
 }
 
 void writeSettings(int speed) {
