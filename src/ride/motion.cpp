@@ -121,35 +121,38 @@ void rideOutStep(GameState& g, Machine& m) {
     }
 }
 
+namespace {
+
+// The next ramp takes the last trick off the display.
+void clearLastTrick(GameState& g) {
+    g.lastTrickPoints = 0;
+    g.landingPercent = 0;
+    g.lastBackFlips = 0;
+    g.lastFrontFlips = 0;
+    g.lastRollCount = 0;
+    g.rollCount = 0;
+    g.messageLine1.clear();
+}
+
+}  // namespace
+
 void rampStep(GameState& g) {
     // Approach: the nose comes up for each frame that starts in the window.
     if (g.trackPos > 540 && g.trackPos < 600 && g.rampTilt > -35) {
         g.rampTilt = static_cast<float>(g.rampTilt - 10.0);
-        g.lastTrickPoints = 0;
-        g.landingPercent = 0;
-        g.lastBackFlips = 0;
-        g.lastFrontFlips = 0;
-        g.lastRollCount = 0;
-        g.rollCount = 0;
-        g.messageLine1.clear();
+        clearLastTrick(g);
     }
     // Climb: the foot is reached during this frame's scroll; the slope is 2/3.
     if (g.trackPos >= 600 - static_cast<double>(g.speed) && -g.height < g.rampHeight && g.jumpTimer == -1 &&
         g.rideOutFrames == 0) {
         g.height = static_cast<float>(g.height - g.speed * (g.rampHeight / (g.rampHeight * 1.5)));
-        g.lastTrickPoints = 0;
-        g.landingPercent = 0;
-        g.lastBackFlips = 0;
-        g.lastFrontFlips = 0;
-        g.lastRollCount = 0;
-        g.rollCount = 0;
+        clearLastTrick(g);
         g.spinRate = 0;
         g.spinTurns = 0;
         g.spinFacing = 0;
         g.riderPose = 0;
         g.kickFlipMode = 0;
         g.rollStopPending = 0;
-        g.messageLine1.clear();
         g.spinText.clear();
     }
 }

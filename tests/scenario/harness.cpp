@@ -11,22 +11,18 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string quote(const std::string& s) {
+std::string shellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
-std::string slurp(const std::string& path) {
+std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
-
-}  // namespace
 
 GameFolder::GameFolder(bool init) {
     static std::atomic<int> counter{0};
@@ -36,7 +32,7 @@ GameFolder::GameFolder(bool init) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     if (init) {
-        std::string command = "cd " + quote(dir_) + " && " + quote(MOXYL_BINARY) + " --init >/dev/null";
+        std::string command = "cd " + shellQuote(dir_) + " && " + shellQuote(MOXYL_BINARY) + " --init >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
 }
@@ -46,20 +42,20 @@ GameFolder::~GameFolder() {
     fs::remove_all(dir_, ec);
 }
 
-std::string GameFolder::read(const std::string& name) const { return slurp(path(name)); }
+std::string GameFolder::read(const std::string& name) const { return readBytes(path(name)); }
 
 void GameFolder::write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
 }
 
 GameRun GameFolder::run(const std::string& script, const std::vector<std::string>& args) {
-    std::string command = "cd " + quote(dir_) + " && " + quote(MOXYL_BINARY) +
+    std::string command = "cd " + shellQuote(dir_) + " && " + shellQuote(MOXYL_BINARY) +
                           " --headless --trace trace.jsonl";
     if (!script.empty()) {
         write("play.keys", script);
         command += " --script play.keys";
     }
-    for (const std::string& a : args) command += " " + quote(a);
+    for (const std::string& a : args) command += " " + shellQuote(a);
     command += " >stdout.txt 2>stderr.txt";
     fs::remove(path("trace.jsonl"));
     int raw = std::system(command.c_str());

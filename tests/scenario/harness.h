@@ -30,6 +30,11 @@ private:
     std::string dir_;
 };
 
+// A text quoted for the shell, whatever it holds.
+std::string shellQuote(const std::string& s);
+// The whole file, or empty when it cannot be read.
+std::string readBytes(const std::string& path);
+
 // The first pass whose field `key` equals `value`, from pass `from` on; -1 if none.
 int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,
               const nlohmann::json& value, std::size_t from = 0);

@@ -87,8 +87,9 @@ namespace {
 
 TEST(Harness, WithoutADisplayTheWindowedGameSaysSoAndSuggestsHeadless) {
     GameFolder folder;
-    std::string command = "cd '" + folder.path("") + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
-                          std::string(MOXYL_BINARY) + "' --max-ticks 30 >out.txt 2>err.txt";
+    std::string command = "cd " + shellQuote(folder.path("")) +
+                          " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                          shellQuote(MOXYL_BINARY) + " --max-ticks 30 >out.txt 2>err.txt";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);

@@ -11,23 +11,11 @@
 
 #include "frontend/options.h"
 #include "frontend/records.h"
+#include "scenario/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Outcome {
     int status = -1;
@@ -50,16 +38,16 @@ protected:
 
     // Runs moxyl with the environment `env` (assignments for env(1), "-u NAME" to unset).
     Outcome run(const std::string& env, const std::string& args) {
-        std::string command = "cd " + quote((root / "start").string()) + " && env -u XDG_DATA_HOME " + env + " " +
-                              quote(MOXYL_BINARY) + " " + args + " >out.txt 2>err.txt";
+        std::string command = "cd " + shellQuote((root / "start").string()) + " && env -u XDG_DATA_HOME " + env + " " +
+                              shellQuote(MOXYL_BINARY) + " " + args + " >out.txt 2>err.txt";
         int raw = std::system(command.c_str());
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(root / "start" / "out.txt");
-        r.err = slurp(root / "start" / "err.txt");
+        r.out = readBytes((root / "start" / "out.txt").string());
+        r.err = readBytes((root / "start" / "err.txt").string());
         return r;
     }
-    std::string home() const { return quote((root / "home").string()); }
+    std::string home() const { return shellQuote((root / "home").string()); }
 
     fs::path root;
 };
@@ -71,8 +59,8 @@ TEST_F(UserData, AFirstRunMakesTheFolderUnderHomeWithTheInitialFilesAndPlaysTher
     ASSERT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     // The options screen's Enter saved the settings there, as they were.
-    EXPECT_EQ(slurp(folder / kSettingsFile), freshSettingsFile());
-    EXPECT_EQ(slurp(folder / kRecordsFile), freshRecordsFile());
+    EXPECT_EQ(readBytes((folder / kSettingsFile).string()), freshSettingsFile());
+    EXPECT_EQ(readBytes((folder / kRecordsFile).string()), freshRecordsFile());
     // The script and the trace named on the command line stay in the start folder.
     EXPECT_TRUE(fs::exists(root / "start" / "trace.jsonl"));
     EXPECT_FALSE(fs::exists(folder / "trace.jsonl"));
@@ -86,9 +74,9 @@ TEST_F(UserData, KeptFilesAreNeverOverwritten) {
     std::ofstream(folder / kSettingsFile, std::ios::binary) << "5\r\n146\r\n";
     Outcome r = run("HOME=" + home(), "--user-data --headless --script play.keys --trace trace.jsonl");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(folder / kSettingsFile), "5\r\n146\r\n");
-    EXPECT_EQ(slurp(folder / kRecordsFile), freshRecordsFile());
-    std::istringstream trace(slurp(root / "start" / "trace.jsonl"));
+    EXPECT_EQ(readBytes((folder / kSettingsFile).string()), "5\r\n146\r\n");
+    EXPECT_EQ(readBytes((folder / kRecordsFile).string()), freshRecordsFile());
+    std::istringstream trace(readBytes((root / "start" / "trace.jsonl").string()));
     std::string first;
     ASSERT_TRUE(std::getline(trace, first));
     // Speed 5 from the kept file, Simulation from its second line.
@@ -98,7 +86,7 @@ TEST_F(UserData, KeptFilesAreNeverOverwritten) {
 
 TEST_F(UserData, AnAbsoluteXdgDataHomeWinsAndARelativeOneIsIgnored) {
     fs::path data = root / "data";
-    Outcome absolute = run("HOME=" + home() + " XDG_DATA_HOME=" + quote(data.string()), "--user-data --init");
+    Outcome absolute = run("HOME=" + home() + " XDG_DATA_HOME=" + shellQuote(data.string()), "--user-data --init");
     ASSERT_EQ(absolute.status, 0) << absolute.err;
     EXPECT_TRUE(fs::exists(data / "moxyl" / kRecordsFile));
     EXPECT_FALSE(fs::exists(root / "home" / ".local"));
