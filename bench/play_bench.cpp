@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "frontend/options.h"
@@ -200,5 +202,23 @@ void BM_ClearAndCopyPage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPixelsPerPage * 2);
 }
 BENCHMARK(BM_ClearAndCopyPage);
+
+// The same once a retrace, asleep in between, as a window does it: the caches are as
+// cold as a window finds them. The processor time of one retrace, times 60, is the
+// floor of a window's share of a core.
+void BM_ClearAndCopyPageEachRetrace(benchmark::State& state) {
+    std::vector<uint8_t> page(kPixelsPerPage), copy(kPixelsPerPage);
+    auto due = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        due += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(due);
+        std::memset(page.data(), 0, page.size());
+        benchmark::DoNotOptimize(page.data());
+        std::memcpy(copy.data(), page.data(), page.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearAndCopyPageEachRetrace)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx/present.h"
+#include "gfx/shown_picture.h"
 
 static void BM_PresentPage(benchmark::State& state) {
     Screen screen;
@@ -20,23 +21,45 @@ static void BM_PresentPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentPage);
 
-// A frame of play as the window converts it: only the rows that changed since
-// the last picture (here the bottom third, where the bike and the ramp are).
-static void BM_PresentChangedRows(benchmark::State& state) {
+// A frame of play as the window converts it: only what changed since the last
+// picture (here lines across the bottom third, where the bike and the ramp are).
+static void BM_PresentChanged(benchmark::State& state) {
     Screen screen;
     setMode800x600(screen);
-    auto colours = argbColours(screen.palette);
-    std::vector<uint32_t> pixels(kPixelsPerPage);
-    std::vector<uint8_t> shown = screen.pages[0];
+    ShownPicture picture;
+    picture.update(screen);
     int frame = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fillScreen(screen, 0);
         for (int y = 400; y < kScreenHeight; y += 3) drawLine(screen, kModeReplace, 15, 0, y, 799, y - (frame++ % 9));
         state.ResumeTiming();
-        RowSpan span = convertChangedRows(screen.pages[0], shown, colours, pixels.data());
-        benchmark::DoNotOptimize(span);
+        Changes changes = picture.update(screen);
+        benchmark::DoNotOptimize(changes);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_PresentChangedRows);
+BENCHMARK(BM_PresentChanged);
+
+// The options screen as the window converts it: four registers pulse on a page that
+// stays as it was, and only the labels that show them are converted.
+static void BM_PresentRecoloured(benchmark::State& state) {
+    Screen screen;
+    setMode800x600(screen);
+    drawText(screen, kModeReplace, 11, 0, "Arcade Mode", 300, 100);
+    drawText(screen, kModeReplace, 12, 0, "Escape Exits", 300, 120);
+    drawText(screen, kModeReplace, 13, 0, "Simulation Mode", 300, 140);
+    drawText(screen, kModeReplace, 15, 0, "Highest Scores Ever", 200, 300);
+    drawText(screen, kModeReplace, 47, 0, "Instructions", 300, 550);
+    ShownPicture picture;
+    picture.update(screen);
+    uint8_t glow = 0;
+    for (auto _ : state) {
+        glow = static_cast<uint8_t>((glow + 1) & 63);
+        for (int r : {11, 12, 13, 47}) screen.palette[static_cast<std::size_t>(r)].g = glow;
+        Changes changes = picture.update(screen);
+        benchmark::DoNotOptimize(changes);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PresentRecoloured);

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <thread>
 #include <vector>
 
-#include "gfx/present.h"
+#include "gfx/shown_picture.h"
+#include "gfx/window_picture.h"
 
 namespace {
 
@@ -62,39 +62,13 @@ public:
             SDL_Quit();
             return false;
         }
-        // No vsync: the game keeps its own 60 Hz clock and sleeps between ticks.
-        if (mayHaveGraphicsCard()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ && rasterisesInSoftware(renderer_)) {
-            // OpenGL drawn by the processor costs far more than SDL's own blitter.
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-        }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            error = SDL_GetError();
+        picture_ = makeWindowPicture(window_, error);
+        if (!picture_) {
             shutDown();
             return false;
         }
-        // Our 0xAARRGGBB words serve a window of 0x00RRGGBB pixels as they are (the top byte
-        // is not looked at); a texture in the window's own format is copied, not converted.
-        const Uint32 format = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888
-                                  ? SDL_PIXELFORMAT_RGB888
-                                  : SDL_PIXELFORMAT_ARGB8888;
-        frame_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                   kScreenHeight);
-        if (!frame_) {
-            error = SDL_GetError();
-            shutDown();
-            return false;
-        }
-        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-        // A texture with alpha blends by default; ours is opaque, and copying it
-        // without blending lets the software renderer copy rows instead of mixing pixels.
-        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
         SDL_StartTextInput();
         openAudio();
-        lastPage_.assign(kPixelsPerPage, 0);
-        pixels_.assign(kPixelsPerPage, 0);
         start_ = Clock::now();
         return true;
     }
@@ -115,38 +89,12 @@ public:
 
     void present(const Screen& screen) override {
         if (!window_) return;
-        const std::vector<uint8_t>& page = screen.pages[screen.shownPage & 1];
-        RowSpan changed;
-        if (!uploaded_) {
-            colours_ = argbColours(screen.palette);
-            lastPalette_ = screen.palette;
-            pageToArgb(page, colours_, pixels_.data());
-            std::memcpy(lastPage_.data(), page.data(), page.size());
-            changed = RowSpan{0, kScreenHeight};
-        } else if (screen.palette != lastPalette_) {
-            // New colours change the rows that show them: the options screen pulses
-            // four registers every pass, which light a few labels and no more.
-            std::array<bool, 256> recoloured{};
-            for (std::size_t i = 0; i < recoloured.size(); ++i) {
-                recoloured[i] = !(screen.palette[i] == lastPalette_[i]);
-            }
-            colours_ = argbColours(screen.palette);
-            lastPalette_ = screen.palette;
-            changed = convertChangedRows(page, lastPage_, colours_, pixels_.data(), &recoloured);
-        } else {
-            // Only the rows that changed since the last picture are converted and
-            // uploaded: in play the sky between the display and the bike stays black.
-            changed = convertChangedRows(page, lastPage_, colours_, pixels_.data());
-        }
-        if (!changed.empty()) {
-            SDL_Rect rows{0, changed.first, kScreenWidth, changed.end - changed.first};
-            SDL_UpdateTexture(frame_, &rows,
-                              pixels_.data() + static_cast<std::size_t>(changed.first) * kScreenWidth,
-                              kScreenWidth * 4);
-            uploaded_ = true;
-            dirty_ = true;
-        }
-        if (dirty_) draw();
+        // Only what changed since the last picture is converted and sent: in play the
+        // sky between the display and the bike stays black, and the options screen's
+        // pulsing colours light a few labels and no more.
+        Changes changes = shown_.update(screen);
+        picture_->show(shown_.pixels(), changes, dirty_);
+        dirty_ = false;
     }
 
     bool pollEvents(std::vector<std::string>& keys) override {
@@ -192,36 +140,6 @@ public:
     bool headless() const override { return false; }
 
 private:
-    // Without a render node (a virtual display, a remote session) OpenGL would be emulated by the
-    // processor; SDL_RENDER_DRIVER, when set, decides instead.
-    static bool mayHaveGraphicsCard() {
-        if (SDL_getenv("SDL_RENDER_DRIVER")) return true;
-#ifdef __linux__
-        std::error_code ec;
-        return std::filesystem::exists("/dev/dri", ec);
-#else
-        return true;
-#endif
-    }
-
-    // True for an OpenGL renderer that a software rasteriser (llvmpipe and the like) runs.
-    static bool rasterisesInSoftware(SDL_Renderer* renderer) {
-        SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
-        if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-        using GetString = const unsigned char* (*)(unsigned int);
-        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-        if (!getString) return false;
-        constexpr unsigned int kGlRenderer = 0x1F01;
-        const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
-        if (!name) return false;
-        std::string renderer_name(name);
-        for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-            if (renderer_name.find(soft) != std::string::npos) return true;
-        }
-        return false;
-    }
-
     void keyDown(const SDL_Keysym& key, std::vector<std::string>& keys) {
         bool alt = (key.mod & KMOD_ALT) != 0;
         bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
@@ -252,44 +170,6 @@ private:
         dirty_ = true;
     }
 
-    // Nearest to the largest whole multiple that fits, then smooth to the window, so
-    // pixel edges stay crisp at any size; black bars keep the 4:3 shape.
-    void draw() {
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        if (w <= 0 || h <= 0) return;  // minimised: nothing to draw
-        int scale = std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
-        double fit = std::min(static_cast<double>(w) / kScreenWidth, static_cast<double>(h) / kScreenHeight);
-        SDL_Rect dest{0, 0, static_cast<int>(std::lround(kScreenWidth * fit)),
-                      static_cast<int>(std::lround(kScreenHeight * fit))};
-        dest.x = (w - dest.w) / 2;
-        dest.y = (h - dest.h) / 2;
-        bool needUpscaled = dest.w != kScreenWidth * scale || dest.h != kScreenHeight * scale;
-        if (needUpscaled && (scale != upscale_ || !upscaled_)) {
-            if (upscaled_) SDL_DestroyTexture(upscaled_);
-            upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          kScreenWidth * scale, kScreenHeight * scale);
-            if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-            upscale_ = scale;
-        }
-        if (!needUpscaled || !upscaled_) {
-            // Nothing to smooth: one nearest copy straight to the window.
-            if (dest.w != w || dest.h != h) {
-                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-                SDL_RenderClear(renderer_);
-            }
-            SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
-        } else if (SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-            SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, upscaled_, nullptr, &dest);
-        }
-        SDL_RenderPresent(renderer_);
-        dirty_ = false;
-    }
-
     void openAudio() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound card: a silent bell
         SDL_AudioSpec want{};
@@ -314,13 +194,8 @@ private:
     void shutDown() {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);
         audio_ = 0;
-        if (upscaled_) SDL_DestroyTexture(upscaled_);
-        if (frame_) SDL_DestroyTexture(frame_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        picture_.reset();
         if (window_) SDL_DestroyWindow(window_);
-        upscaled_ = nullptr;
-        frame_ = nullptr;
-        renderer_ = nullptr;
         if (window_) {
             window_ = nullptr;
             SDL_Quit();
@@ -328,17 +203,10 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* frame_ = nullptr;
-    SDL_Texture* upscaled_ = nullptr;
-    int upscale_ = 0;
+    std::unique_ptr<WindowPicture> picture_;
     SDL_AudioDeviceID audio_ = 0;
     std::vector<int16_t> bellSamples_;
-    std::array<uint32_t, 256> colours_{};
-    std::array<Rgb6, 256> lastPalette_{};
-    std::vector<uint8_t> lastPage_;
-    std::vector<uint32_t> pixels_;
-    bool uploaded_ = false;
+    ShownPicture shown_;
     bool dirty_ = true;
     Clock::time_point start_;
     int64_t baseTick_ = 0;
