@@ -3,11 +3,14 @@
 #   sh bench/measure.sh [BUILD_DIR]        (default build/release; make build-release first)
 # 1. a long scripted game headless: passes per second, with and without the trace;
 # 2. a ride in a real window under a virtual display for 25 s at 60 Hz,
-#    at the fastest speed (a new frame every retrace) and at the default speed:
-#    processor time as a share of one core;
+#    at the fastest speed (a new frame every retrace) and at the default speed,
+#    and the title screen: processor time as a share of one core; and for
+#    comparison the fastest ride through SDL's own software renderer;
 # 3. peak memory (largest resident set) of each run.
 # Needs xvfb-run and /usr/bin/time for step 2 (apt-get install xvfb xauth time).
 set -eu
+# The game's own choice of how to draw the window, unless a run below asks otherwise.
+unset SDL_RENDER_DRIVER
 moxyl=$(cd "${1:-build/release}" && pwd)/moxyl
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,14 +55,18 @@ echo "  (the rest of the wall time is the disk: the settings are saved, flushed,
 echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time) KiB with it"
 
 if command -v xvfb-run >/dev/null; then
-    for run in -1:ride 2:ride 2:title; do
-        speed=${run%:*}
+    for run in -1:ride 2:ride 2:title -1:ride:software; do
+        speed=${run%%:*}
+        what=${run#*:}
+        renderer=${what#*:}
+        what=${what%%:*}
+        [ "$renderer" = "$what" ] && renderer=""
         fresh "$speed"
-        xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/time -v \
-            "$moxyl" --script "${run#*:}.keys" --max-ticks 1500 2>window.time >/dev/null || true
+        env ${renderer:+SDL_RENDER_DRIVER=$renderer} xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/time -v \
+            "$moxyl" --script "$what.keys" --max-ticks 1500 2>window.time >/dev/null || true
         sleeps=$(sed -n 's/.*Voluntary context switches: //p' window.time)
         awk -v c="$(cpu window.time)" -v w="$(seconds window.time)" -v s="$speed" -v r="$(rss window.time)" \
-            -v z="$sleeps" -v what="${run#*:}" 'BEGIN {
+            -v z="$sleeps" -v what="$what${renderer:+ (SDL_RENDER_DRIVER=$renderer)}" 'BEGIN {
             printf "window, %s at speed %s: %.1f s, %.2f s of processor time: %.1f%% of one core; peak memory %d KiB;\n", what, s, w, c, 100 * c / w, r
             printf "  %d sleeps, about one a retrace (no busy wait)\n", z }'
     done

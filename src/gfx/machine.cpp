@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "gfx/files.h"
 #include "gfx/key_names.h"
@@ -40,8 +41,10 @@ Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
         trace_.open(setup_.traceFile, std::ios::binary | std::ios::trunc);
         if (!trace_) throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace"};
     }
-    // Scripted keys are replayed in order of their moment; ties keep file order.
-    for (const ScriptKey& k : setup_.script) (k.atPass ? passKeys_ : tickKeys_).push_back(k);
+    // Scripted keys are replayed in order of their moment; ties keep file order. They
+    // move out of the setup: a long script is held once, not twice.
+    for (ScriptKey& k : setup_.script) (k.atPass ? passKeys_ : tickKeys_).push_back(std::move(k));
+    std::vector<ScriptKey>().swap(setup_.script);
     auto byMoment = [](const ScriptKey& a, const ScriptKey& b) { return a.at < b.at; };
     std::stable_sort(tickKeys_.begin(), tickKeys_.end(), byMoment);
     std::stable_sort(passKeys_.begin(), passKeys_.end(), byMoment);
