@@ -26,7 +26,7 @@ BENCHMARK(BM_PresentPage);
 static void BM_PresentChanged(benchmark::State& state) {
     Screen screen;
     setMode800x600(screen);
-    ShownPicture picture;
+    ShownPicture picture{argbColours};
     picture.update(screen);
     int frame = 0;
     for (auto _ : state) {
@@ -51,7 +51,7 @@ static void BM_PresentRecoloured(benchmark::State& state) {
     drawText(screen, kModeReplace, 13, 0, "Simulation Mode", 300, 140);
     drawText(screen, kModeReplace, 15, 0, "Highest Scores Ever", 200, 300);
     drawText(screen, kModeReplace, 47, 0, "Instructions", 300, 550);
-    ShownPicture picture;
+    ShownPicture picture{argbColours};
     picture.update(screen);
     uint8_t glow = 0;
     for (auto _ : state) {

@@ -265,10 +265,14 @@ Module.moxylWeb = (function () {
   // --- The rest of the back end ------------------------------------------------------
 
   return {
-    present: function (pixels) {
+    present: function (pixels, bands, count) {
       // A view of the game's own pixels, made afresh each time: a grown memory moves them.
       var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
-      context.putImageData(image, 0, 0);
+      // Only the bands that changed are painted, each as left, top, width and height.
+      for (var i = 0; i < count; i++) {
+        var at = (bands >> 2) + 4 * i;
+        context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]);
+      }
       if (presented === 0) page.gameShown();
       presented += 1;
     },

@@ -63,8 +63,9 @@ std::bitset<256> registersOf(const uint8_t* row) {
 
 }  // namespace
 
-ShownPicture::ShownPicture()
-    : shown_(kPixelsPerPage, 0),
+ShownPicture::ShownPicture(ColourWords colourWords)
+    : colourWords_(colourWords),
+      shown_(kPixelsPerPage, 0),
       pixels_(kPixelsPerPage, 0),
       rowRegisters_(kScreenHeight),
       rowRegistersKnown_(kScreenHeight, false) {}
@@ -83,7 +84,7 @@ Changes ShownPicture::update(const Screen& screen) {
     Changes changes;
     if (!converted_) {
         palette_ = screen.palette;
-        colours_ = argbColours(palette_);
+        colours_ = colourWords_(palette_);
         std::memcpy(shown_.data(), page.data(), shown_.size());
         pageToArgb(shown_, colours_, pixels_.data());
         converted_ = true;
@@ -96,7 +97,7 @@ Changes ShownPicture::update(const Screen& screen) {
         for (std::size_t i = 0; i < palette_.size(); ++i)
             recoloured[i] = !(screen.palette[i] == palette_[i]);
         palette_ = screen.palette;
-        colours_ = argbColours(palette_);
+        colours_ = colourWords_(palette_);
     }
     const bool anyRecoloured = recoloured.any();
     for (int y = 0; y < kScreenHeight; ++y) {

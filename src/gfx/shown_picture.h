@@ -1,5 +1,5 @@
-// The picture a window shows, kept as 32-bit pixels and brought up to date with the
-// shown page and the palette by converting only what changed since the last time.
+// The picture a display shows (a window, a browser's canvas), kept as 32-bit pixels and
+// brought up to date with the shown page and the palette by converting only what changed.
 #pragma once
 
 #include <array>
@@ -36,17 +36,21 @@ struct Changes {
 
 class ShownPicture {
 public:
-    ShownPicture();
+    // The 32-bit words of each colour register in the order the display takes them.
+    using ColourWords = std::array<uint32_t, 256> (*)(const std::array<Rgb6, 256>& palette);
+
+    explicit ShownPicture(ColourWords colourWords);
     // Converts what changed in the shown page of `screen`: pixels that differ from the
     // page as last converted (looked at eight at a time), and pixels that show a colour
     // register whose colour changed. The first update converts the whole page.
     Changes update(const Screen& screen);
-    // The picture: 800 x 600 words 0xAARRGGBB, row by row.
+    // The picture: 800 x 600 words made by colourWords, row by row.
     const uint32_t* pixels() const { return pixels_.data(); }
 
 private:
     bool rowShowsAny(int y, const std::bitset<256>& registers);
 
+    ColourWords colourWords_;
     std::vector<uint8_t> shown_;    // the page as last converted
     std::vector<uint32_t> pixels_;  // shown_ through colours_
     std::array<Rgb6, 256> palette_{};

@@ -2,17 +2,20 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "gfx/present.h"
+#include "gfx/shown_picture.h"
 
 // The page's half of the back end is Module.moxylWeb (web/backend.js); these are its doors.
 
-// Paints 800 x 600 pixels of red, green, blue and alpha bytes onto the canvas.
-EM_JS(void, webPresent, (const uint32_t* pixels), { Module.moxylWeb.present(pixels); });
+// Paints onto the canvas the parts of 800 x 600 pixels of red, green, blue and alpha bytes
+// that `bands` name: `count` rectangles, each as left, top, width and height.
+EM_JS(void, webPresent, (const uint32_t* pixels, const int32_t* bands, int count),
+      { Module.moxylWeb.present(pixels, bands, count); });
 // The next key the page took: -1 for none, 0..255 a one-byte key, 256 + scan code an extended key.
 EM_JS(int, webTakeKey, (), { return Module.moxylWeb.takeKey(); });
 EM_JS(void, webBell, (), { Module.moxylWeb.bell(); });
@@ -42,9 +45,7 @@ constexpr int kExtendedKey = 256;
 
 class WebBackend final : public Backend {
 public:
-    WebBackend() : lastPage_(kPixelsPerPage, 0), pixels_(kPixelsPerPage, 0) {
-        start_ = emscripten_get_now();
-    }
+    WebBackend() { start_ = emscripten_get_now(); }
 
     void waitForTick(int64_t tick) override {
         double due = start_ + static_cast<double>(tick - baseTick_) * kRetraceMs;
@@ -61,17 +62,20 @@ public:
     }
 
     void present(const Screen& screen) override {
-        const std::vector<uint8_t>& page = screen.pages[screen.shownPage & 1];
-        bool paletteChanged = !painted_ || screen.palette != lastPalette_;
-        if (paletteChanged) {
-            colours_ = rgbaColours(screen.palette);
-            lastPalette_ = screen.palette;
+        // Only what changed is converted and painted: the title screen's pulsing colours
+        // light a few labels, and the canvas is given those and not the page between.
+        Changes changes = shown_.update(screen);
+        if (changes.empty()) return;
+        std::array<int32_t, 4 * Changes::kMaxBands> bands{};
+        for (int i = 0; i < changes.count; ++i) {
+            const ChangedArea& band = changes.bands[static_cast<std::size_t>(i)];
+            int32_t* rect = bands.data() + 4 * i;
+            rect[0] = band.left;
+            rect[1] = band.top;
+            rect[2] = band.right - band.left;
+            rect[3] = band.bottom - band.top;
         }
-        if (!paletteChanged && std::memcmp(page.data(), lastPage_.data(), page.size()) == 0) return;
-        pageToArgb(page, colours_, pixels_.data());
-        std::memcpy(lastPage_.data(), page.data(), page.size());
-        webPresent(pixels_.data());
-        painted_ = true;
+        webPresent(shown_.pixels(), bands.data(), changes.count);
     }
 
     bool pollEvents(std::vector<std::string>& keys) override {
@@ -96,11 +100,7 @@ public:
     }
 
 private:
-    std::array<uint32_t, 256> colours_{};
-    std::array<Rgb6, 256> lastPalette_{};
-    std::vector<uint8_t> lastPage_;
-    std::vector<uint32_t> pixels_;
-    bool painted_ = false;
+    ShownPicture shown_{rgbaColours};
     double start_ = 0;
     int64_t baseTick_ = 0;
 };

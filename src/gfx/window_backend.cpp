@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "gfx/present.h"
 #include "gfx/shown_picture.h"
 #include "gfx/window_picture.h"
 
@@ -206,7 +207,7 @@ private:
     std::unique_ptr<WindowPicture> picture_;
     SDL_AudioDeviceID audio_ = 0;
     std::vector<int16_t> bellSamples_;
-    ShownPicture shown_;
+    ShownPicture shown_{argbColours};
     bool dirty_ = true;
     Clock::time_point start_;
     int64_t baseTick_ = 0;

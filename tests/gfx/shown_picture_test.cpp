@@ -14,9 +14,10 @@ std::size_t at(int x, int y) {
 }
 
 // The picture must always be the shown page through the palette, as a whole conversion gives it.
-void expectWholeConversion(const ShownPicture& picture, const Screen& screen) {
+void expectWholeConversion(const ShownPicture& picture, const Screen& screen,
+                           ShownPicture::ColourWords colourWords = argbColours) {
     std::vector<uint32_t> whole(kPixelsPerPage);
-    pageToArgb(screen.pages[screen.shownPage & 1], argbColours(screen.palette), whole.data());
+    pageToArgb(screen.pages[screen.shownPage & 1], colourWords(screen.palette), whole.data());
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (picture.pixels()[i] != whole[i]) {
             ADD_FAILURE() << "pixel " << i % kScreenWidth << ", " << i / kScreenWidth
@@ -51,7 +52,7 @@ void expectChangesCover(const std::vector<uint32_t>& before, const ShownPicture&
 
 struct Fixture {
     Screen screen;
-    ShownPicture picture;
+    ShownPicture picture{argbColours};
     Fixture() {
         setMode800x600(screen);
         picture.update(screen);
@@ -76,15 +77,18 @@ void expectBand(const ChangedArea& band, int left, int top, int right, int botto
     EXPECT_EQ(band.bottom, bottom);
 }
 
+// In the colour words of the display it is for: a window's or a browser's.
 TEST(ShownPicture, TheFirstUpdateConvertsTheWholePage) {
     Screen screen;
     setMode800x600(screen);
     drawLine(screen, kModeReplace, 14, 0, 0, 799, 599);
-    ShownPicture picture;
-    Changes changes = picture.update(screen);
-    ASSERT_EQ(changes.count, 1);
-    expectBand(changes.bands[0], 0, 0, kScreenWidth, kScreenHeight);
-    expectWholeConversion(picture, screen);
+    for (ShownPicture::ColourWords words : {&argbColours, &rgbaColours}) {
+        ShownPicture picture{words};
+        Changes changes = picture.update(screen);
+        ASSERT_EQ(changes.count, 1);
+        expectBand(changes.bands[0], 0, 0, kScreenWidth, kScreenHeight);
+        expectWholeConversion(picture, screen, words);
+    }
 }
 
 TEST(ShownPicture, NothingChangedMeansNothingToSend) {
