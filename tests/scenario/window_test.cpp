@@ -81,9 +81,10 @@ struct Shown {
 
 // Plays kCrash in a window on a virtual screen of `screen` ("WxH"), writes the page of
 // tick 400 as a screenshot, resizes the window to `resize` ("W H") if given, and dumps
-// the window half a second later.
-bool showInWindow(const std::string& screen, const std::string& options, const std::string& resize,
-                  Shown& shown) {
+// the window half a second later. `renderer` is SDL_RENDER_DRIVER for the game, or empty
+// for the game's own choice.
+bool showInWindow(const std::string& renderer, const std::string& screen,
+                  const std::string& options, const std::string& resize, Shown& shown) {
     if (std::system("{ command -v Xvfb && command -v xwd && command -v xdotool; } >/dev/null") !=
         0) {
         ADD_FAILURE() << "Xvfb, xwd and xdotool are needed: scripts/install-deps.sh installs them";
@@ -98,6 +99,8 @@ bool showInWindow(const std::string& screen, const std::string& options, const s
         "x24 3>display.txt 2>xvfb.txt & xvfb=$!\n"
         "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
         "export DISPLAY=:$(cat display.txt)\n" +
+        (renderer.empty() ? std::string("unset SDL_RENDER_DRIVER\n")
+                          : "export SDL_RENDER_DRIVER=" + shellQuote(renderer) + "\n") +
         shellQuote(MOXYL_BINARY) + " --script crash.keys --shot t400:page.png --max-ticks 600 " +
         options +
         " >stdout.txt 2>stderr.txt & pid=$!\n"
@@ -150,24 +153,34 @@ void expectSharp(const Shown& shown, int scale) {
     EXPECT_GT(lit, 1000) << "the crash screen should show more than a black page";
 }
 
-TEST(Window, ShowsThePageAsItIsAtItsOwnSize) {
+// Each way of drawing the window: as the game chooses (on a virtual display, with no
+// graphics card, it writes into the window's surface), and through an SDL renderer, as
+// with a graphics card, which SDL's software renderer stands in for here.
+class Window : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Drawn, Window, testing::Values("", "software"), [](const auto& info) {
+    return info.param.empty() ? std::string("AsTheGameChooses")
+                              : std::string("ByTheSoftwareRenderer");
+});
+
+TEST_P(Window, ShowsThePageAsItIsAtItsOwnSize) {
     Shown shown;
-    ASSERT_TRUE(showInWindow("1280x1024", "", "", shown));
+    ASSERT_TRUE(showInWindow(GetParam(), "1280x1024", "", "", shown));
     expectSharp(shown, 1);
 }
 
-TEST(Window, DoublesEveryPixelAtTwiceTheSize) {
+TEST_P(Window, DoublesEveryPixelAtTwiceTheSize) {
     Shown shown;
-    ASSERT_TRUE(showInWindow("1800x1400", "--scale 2", "", shown));
+    ASSERT_TRUE(showInWindow(GetParam(), "1800x1400", "--scale 2", "", shown));
     expectSharp(shown, 2);
 }
 
 // A window made 1000 x 700 takes the page smoothed to 933 x 700, with black bars of
 // 33 and 34 columns at the sides. (A virtual display has no window manager to make a
 // window full-screen; a resize takes the same way.)
-TEST(Window, SmoothsThePageIntoAWindowOfAnotherShape) {
+TEST_P(Window, SmoothsThePageIntoAWindowOfAnotherShape) {
     Shown shown;
-    ASSERT_TRUE(showInWindow("1280x1024", "", "1000 700", shown));
+    ASSERT_TRUE(showInWindow(GetParam(), "1280x1024", "", "1000 700", shown));
     ASSERT_EQ(shown.window.width, 1000);
     ASSERT_EQ(shown.window.height, 700);
     const std::array<uint8_t, 3> black{0, 0, 0};
