@@ -55,12 +55,10 @@ echo "  (the rest of the wall time is the disk: the settings are saved, flushed,
 echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time) KiB with it"
 
 if command -v xvfb-run >/dev/null; then
-    for run in -1:ride 2:ride 2:title -1:ride:software; do
-        speed=${run%%:*}
-        what=${run#*:}
-        renderer=${what#*:}
-        what=${what%%:*}
-        [ "$renderer" = "$what" ] && renderer=""
+    # speed, key script, and SDL_RENDER_DRIVER when one is asked for
+    for run in "-1 ride" "2 ride" "2 title" "-1 ride software"; do
+        set -- $run
+        speed=$1 what=$2 renderer=${3:-}
         fresh "$speed"
         env ${renderer:+SDL_RENDER_DRIVER=$renderer} xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/time -v \
             "$moxyl" --script "$what.keys" --max-ticks 1500 2>window.time >/dev/null || true

@@ -3,11 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <thread>
 #include <vector>
 
