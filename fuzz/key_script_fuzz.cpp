@@ -49,11 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (script->keys.size() <= kRoundTripKeys) {
         std::string out;
-        if (script->seed) out += "seed " + std::to_string(*script->seed) + "\n";
-        if (script->clock) out += "clock " + formatClock(*script->clock) + "\n";
-        for (const ScriptKey& k : script->keys) {
-            out += (k.atPass ? "f" : "t") + std::to_string(k.at) + " " + keyName(k.key) + "\n";
-        }
+        if (script->seed) out += seedLine(*script->seed);
+        if (script->clock) out += clockLine(*script->clock);
+        for (const ScriptKey& k : script->keys) out += keyLine(k.atPass, k.at, k.key);
         std::optional<KeyScript> back = parseKeyScript(out, kName, error);
         FUZZ_CHECK(back.has_value(), "a script written out parses back");
         FUZZ_CHECK(back->seed == script->seed && back->clock == script->clock,

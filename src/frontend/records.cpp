@@ -17,6 +17,14 @@ constexpr const char* kLineEnd = "\r\n";
 // Fraction digits beyond these cannot change a value that any record field holds.
 constexpr std::size_t kMaxFractionDigits = 30;
 
+// One line of the file: a field between quotes.
+void appendQuotedLine(std::string& out, std::string_view field) {
+    out += kQuote;
+    out += field;
+    out += kQuote;
+    out += kLineEnd;
+}
+
 // Every character the game writes into a field is printable (32..126), so its
 // coded form lies in this range; anything else was never written by the game.
 constexpr int kLowestCoded = 32 + kRecordCodeOffset;
@@ -145,12 +153,7 @@ std::optional<std::string> readText(RecordReader& r) {
 // The whole file: fields 1 and 2 from the arguments, 3 to 15 from g, the check word.
 std::string recordsFileBytes(const GameState& g, int32_t arcadeHigh, int32_t simHigh) {
     std::string out;
-    auto text = [&out](const std::string& t) {
-        out += kQuote;
-        out += encodeRecordText(t);
-        out += kQuote;
-        out += kLineEnd;
-    };
+    auto text = [&out](const std::string& t) { appendQuotedLine(out, encodeRecordText(t)); };
     writeRecordNumber(out, arcadeHigh);
     writeRecordNumber(out, simHigh);
     writeRecordNumber(out, g.arcadeBestTrickFlips);
@@ -167,10 +170,7 @@ std::string recordsFileBytes(const GameState& g, int32_t arcadeHigh, int32_t sim
     // The landing keeps its fraction in memory; the file holds it rounded half to even.
     writeRecordNumber(out, saturate32(nearest(g.simBestTrickLanding)));
     writeRecordNumber(out, g.simBestTrickSpin);
-    out += kQuote;
-    out += kRecordsCheckWord;
-    out += kQuote;
-    out += kLineEnd;
+    appendQuotedLine(out, kRecordsCheckWord);
     return out;
 }
 
@@ -227,10 +227,7 @@ std::optional<RecordNumber> readRecordNumber(RecordReader& r) {
 }
 
 void writeRecordNumber(std::string& out, int32_t value) {
-    out += kQuote;
-    out += encodeRecordText(padded(value));
-    out += kQuote;
-    out += kLineEnd;
+    appendQuotedLine(out, encodeRecordText(padded(value)));
 }
 
 void loadRecords(GameState& g, Machine& m) {

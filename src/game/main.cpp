@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
         runProgram(*machine, line.tail);
         return 0;
     } catch (const ProgramEnd& end) {
-        if (end.windowClosed) leaveToTextScreen(*machine);
         machine->restoreTextMode();
         if (!end.reason.empty()) std::cerr << "moxyl: " << end.reason << '\n';
         return end.status;

@@ -36,6 +36,14 @@ inline int32_t saturate32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
+// A real stored into a float field: master mode can press rates and speeds without end,
+// and a float that overflowed would turn into infinity and then NaN, so the largest
+// finite float holds instead.
+inline float heldFinite(double v) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return static_cast<float>(v < -kLargest ? -kLargest : (v > kLargest ? kLargest : v));
+}
+
 // padded(n): a blank before zero or more, a minus sign before a negative value.
 inline std::string padded(int64_t n) {
     std::string digits = std::to_string(n);

@@ -16,13 +16,19 @@ void leaveToTextScreen(Machine& m) {
 void runProgram(Machine& m, const std::string& tail) {
     // The record is large (a 10001-entry pixel buffer): keep it off the stack.
     auto g = std::make_unique<GameState>();
-    for (;;) {
-        startUp(*g, m, tail);
-        if (runFrameLoop(*g, m) == RunEnd::escape) {
-            leaveToTextScreen(m);
-            return;
+    try {
+        for (;;) {
+            startUp(*g, m, tail);
+            if (runFrameLoop(*g, m) == RunEnd::escape) {
+                leaveToTextScreen(m);
+                return;
+            }
+            // Game over: every field returns to zero or empty, and start-up runs again.
+            *g = GameState{};
         }
-        // Game over: every field returns to zero or empty, and start-up runs again.
-        *g = GameState{};
+    } catch (const ProgramEnd& end) {
+        // A closed window leaves as Escape does, from whatever the game was waiting in.
+        if (!end.windowClosed) throw;
+        leaveToTextScreen(m);
     }
 }

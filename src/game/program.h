@@ -9,7 +9,8 @@
 extern const char* const kCreditLine;
 
 // Runs start-up and play again and again; returns when the player leaves with
-// Escape (ProgramEnd is thrown for every other end).
+// Escape or closes the window, after the credit line (ProgramEnd is thrown for
+// every other end).
 void runProgram(Machine& m, const std::string& tail);
 // Returns to the text screen and prints the credit line.
 void leaveToTextScreen(Machine& m);

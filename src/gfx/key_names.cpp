@@ -90,3 +90,11 @@ std::string formatClock(double seconds) {
     std::snprintf(text.data(), text.size(), "%.17g", seconds);
     return std::string(text.data());
 }
+
+std::string seedLine(uint64_t seed) { return "seed " + std::to_string(seed) + "\n"; }
+
+std::string clockLine(double seconds) { return "clock " + formatClock(seconds) + "\n"; }
+
+std::string keyLine(bool atPass, int64_t at, const std::string& key) {
+    return (atPass ? "f" : "t") + std::to_string(at) + " " + keyName(key) + "\n";
+}

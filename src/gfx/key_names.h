@@ -2,6 +2,7 @@
 // "q", "chr:N", "ext:N".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,3 +13,9 @@ std::optional<std::string> keyFromName(std::string_view name);
 std::string keyName(const std::string& key);
 // A time of day written so that reading it back gives the same double.
 std::string formatClock(double seconds);
+
+// The lines of a recording, as a key script reads them back: the first seed, the
+// start time of day, and a key with the tick (or the pass, for `atPass`) it entered at.
+std::string seedLine(uint64_t seed);
+std::string clockLine(double seconds);
+std::string keyLine(bool atPass, int64_t at, const std::string& key);

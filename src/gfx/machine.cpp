@@ -23,6 +23,9 @@ int64_t afterScript(int64_t lastMoment) {
     return lastMoment > INT64_MAX - kTicksAfterScript ? INT64_MAX : lastMoment + kTicksAfterScript;
 }
 
+// A run that has no seed of its own seeds from the time of day, in milliseconds.
+uint64_t seedFromClock(double timeOfDay) { return static_cast<uint64_t>(std::floor(timeOfDay * 1000.0)); }
+
 }  // namespace
 
 Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
@@ -31,10 +34,8 @@ Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
         record_.open(setup_.recordFile, std::ios::binary | std::ios::trunc);
         if (!record_) throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording"};
         // The first start seeds from the clock when no seed is given; say so explicitly.
-        uint64_t firstSeed = setup_.firstSeed.value_or(
-            static_cast<uint64_t>(std::floor(setup_.startTimeOfDay * 1000.0)));
-        record_ << "seed " << firstSeed << "\n";
-        record_ << "clock " << formatClock(setup_.startTimeOfDay) << "\n";
+        uint64_t firstSeed = setup_.firstSeed.value_or(seedFromClock(setup_.startTimeOfDay));
+        record_ << seedLine(firstSeed) << clockLine(setup_.startTimeOfDay);
         record_.flush();
     }
     if (!setup_.traceFile.empty()) {
@@ -113,7 +114,7 @@ void Machine::pushKey(const std::string& key, bool atPass) {
     if (record_.is_open()) {
         // A key that entered at the start of a pass is recorded by its pass: between that
         // pass's tick and its start the previous pass still reads the keyboard.
-        record_ << (atPass ? 'f' : 't') << (atPass ? pass_ : tick_) << ' ' << keyName(key) << "\n";
+        record_ << keyLine(atPass, atPass ? pass_ : tick_, key);
         record_.flush();
     }
     // The buffer holds 16 keys; further keys are lost, as on a full PC keyboard buffer.
@@ -146,7 +147,7 @@ void Machine::beginRun() {
     if (run_ == 1 && setup_.firstSeed) {
         seedRandom(*setup_.firstSeed);
     } else {
-        seedRandom(static_cast<uint64_t>(std::floor(timeOfDay() * 1000.0)));
+        seedRandom(seedFromClock(timeOfDay()));
     }
 }
 

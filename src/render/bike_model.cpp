@@ -6,6 +6,7 @@
 
 #include "game/numbers.h"
 #include "ride/motion.h"
+#include "ride/tricks.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void orientBike(GameState& g, Machine& m) {
     if (g.kickoutActive == 1) {
         orientKickoutBike(g, spin);
         // Every other frame, on average, the kickout held out earns points.
-        if (m.uniform() < 0.5) g.trickPoints = saturate16(int64_t{g.trickPoints} + 5);
+        if (m.uniform() < 0.5) addTrickPoints(g, 5);
     } else {
         rotate(&g.bikeModel[1], pts, kBikePointCount, kBikePivot, 0, spin, 0);
     }

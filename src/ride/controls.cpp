@@ -2,15 +2,12 @@
 #include "ride/controls.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <string>
 
-namespace {
+#include "game/numbers.h"
 
-// Flip and speed factors can be pressed without end in master mode; a float
-// that overflowed would turn into infinity and then NaN, so hold the largest finite.
-float heldFinite(double v) { return static_cast<float>(std::min(v, static_cast<double>(FLT_MAX))); }
+namespace {
 
 bool is(const std::string& key, char lower, char upper) {
     return key.size() == 1 && (key[0] == lower || key[0] == upper);

@@ -28,8 +28,6 @@ bool isCrash(const GameState& g) {
            between(-9, g.spinStep, -4) || g.kickoutActive != 0;
 }
 
-void addPoints(GameState& g, int points) { g.trickPoints = saturate16(g.trickPoints + points); }
-
 void crash(GameState& g, Machine& m) {
     showCrashScreen(g, m);
     if (g.newBestTrick > 0) showNewBestTrick(g, m);
@@ -39,9 +37,6 @@ void crash(GameState& g, Machine& m) {
 }
 
 void missedTrick(GameState& g, Machine& m) {
-    g.lastBackFlips = 0;
-    g.lastFrontFlips = 0;
-    g.lastTrickPoints = 0;
     // The words flash: the page being drawn is shown at once.
     drawTextCentered(m.screen, 15, "Trick Missed", 500, 0);
     drawTextCentered(m.screen, 15, "Trick Missed", 200, 587);
@@ -52,18 +47,10 @@ void missedTrick(GameState& g, Machine& m) {
     if (m.oneIn(11) == 3) pickTaunt(g, m);
     g.score = saturate32(static_cast<int64_t>(g.score) - 35);
 
-    g.landingPercent = 0;
+    // Nothing of the jump is shown or kept, and the bike rolls on slowly.
     g.speed = 15;
-    g.spinRate = 0;
-    g.spinTurns = 0;
-    g.spinFacing = 0;
-    g.riderPose = 0;
-    g.kickFlipMode = 0;
-    g.rollStopPending = 0;
-    g.messageLine1.clear();
-    g.spinText.clear();
-    g.lastRollCount = 0;
-    g.rollCount = 0;
+    clearLastTrick(g);
+    clearTricksUnderWay(g);
 }
 
 // The bonuses and comments of a good landing, in their order; each comment
@@ -74,22 +61,22 @@ void landingBonuses(GameState& g, Machine& m) {
     if (g.frontFlipCount > 3) g.messageLine1 = "Tiiiiight!";
     // Only spins in the positive direction: spinTurns is signed.
     if (g.spinTurns * 360.0 > 900) {
-        addPoints(g, 100);
+        addTrickPoints(g, 100);
         g.messageLine1 = "Yeah!";
     }
     if (g.spinTurns * 360.0 > 1800) {
-        addPoints(g, 100);
+        addTrickPoints(g, 100);
         g.messageLine1 = "Getting dizzy yet...";
     }
     if (manyFlips && g.spinTurns != 0 && g.rollCount > 0) {
-        addPoints(g, 100);
-        if (g.riderPose > 0) addPoints(g, 150);
+        addTrickPoints(g, 100);
+        if (g.riderPose > 0) addTrickPoints(g, 150);
         g.messageLine1 = "Nicely done!";
     } else if (manyFlips && g.riderPose > 0) {
-        addPoints(g, 100);
+        addTrickPoints(g, 100);
     }
     if (g.riderPose == 1) {
-        addPoints(g, 50);
+        addTrickPoints(g, 50);
         g.messageLine1 = "Careful!";
     }
 
@@ -98,13 +85,13 @@ void landingBonuses(GameState& g, Machine& m) {
     g.landingPercent = static_cast<float>(100 - 2 * deviation);
     if (g.gameMode == 0) g.landingPercent = 100;
 
-    if (g.speed > 35) addPoints(g, 3);
+    if (g.speed > 35) addTrickPoints(g, 3);
     if (g.speed > 50) {
-        addPoints(g, 10);
+        addTrickPoints(g, 10);
         g.messageLine1 = "Speed demon!";
     }
     if (g.landingPercent == 100 && g.gameMode == 1) {
-        addPoints(g, 50);
+        addTrickPoints(g, 50);
         g.messageLine1 = "Precision!";
     }
     // A jump of flips alone, landed facing forwards and seated, is worth nothing.
@@ -161,7 +148,7 @@ void clearJump(GameState& g) {
 void landingStep(GameState& g, Machine& m) {
     if (g.jumpTimer != -2) return;
     // Every falling frame may earn a point, whether or not the ground is reached.
-    if (m.oneIn(15) == 3) addPoints(g, 1);
+    if (m.oneIn(15) == 3) addTrickPoints(g, 1);
     if (g.height < 0) return;
 
     g.messageLine2.clear();

@@ -4,16 +4,12 @@
 #include "ride/motion.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "game/numbers.h"
 #include "ride/tricks.h"
 
 namespace {
-
-// Sums of huge master-mode rates are held at the largest finite float.
-float heldFinite(double v) { return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX))); }
 
 // After a completed roll: a stop asked for by the opposite key happens now.
 void rollStopCheck(GameState& g) {
@@ -121,23 +117,9 @@ void rideOutStep(GameState& g, Machine& m) {
     }
 }
 
-namespace {
-
-// The next ramp takes the last trick off the display.
-void clearLastTrick(GameState& g) {
-    g.lastTrickPoints = 0;
-    g.landingPercent = 0;
-    g.lastBackFlips = 0;
-    g.lastFrontFlips = 0;
-    g.lastRollCount = 0;
-    g.rollCount = 0;
-    g.messageLine1.clear();
-}
-
-}  // namespace
-
 void rampStep(GameState& g) {
-    // Approach: the nose comes up for each frame that starts in the window.
+    // Approach: the nose comes up for each frame that starts in the window, and the
+    // next ramp takes the last trick off the display.
     if (g.trackPos > 540 && g.trackPos < 600 && g.rampTilt > -35) {
         g.rampTilt = static_cast<float>(g.rampTilt - 10.0);
         clearLastTrick(g);
@@ -147,13 +129,7 @@ void rampStep(GameState& g) {
         g.rideOutFrames == 0) {
         g.height = static_cast<float>(g.height - g.speed * (g.rampHeight / (g.rampHeight * 1.5)));
         clearLastTrick(g);
-        g.spinRate = 0;
-        g.spinTurns = 0;
-        g.spinFacing = 0;
-        g.riderPose = 0;
-        g.kickFlipMode = 0;
-        g.rollStopPending = 0;
-        g.spinText.clear();
+        clearTricksUnderWay(g);
     }
 }
 
@@ -167,7 +143,7 @@ void jumpStep(GameState& g, Machine& m) {
         g.pitch = g.rampTilt;
         g.rampTilt = 0;
     }
-    if (m.oneIn(10) == 3) g.trickPoints = saturate16(g.trickPoints + 1);
+    if (m.oneIn(10) == 3) addTrickPoints(g, 1);
     g.height = static_cast<float>(g.height - 0.9 * g.jumpTimer);
     g.jumpTimer = static_cast<int16_t>(g.jumpTimer - 1);
     if (g.jumpTimer <= 0) g.jumpTimer = -2;

@@ -23,27 +23,49 @@ void flipCompleted(GameState& g, Machine& m, int16_t& count) {
 
 }  // namespace
 
+void addTrickPoints(GameState& g, int points) { g.trickPoints = saturate16(g.trickPoints + points); }
+
+void clearLastTrick(GameState& g) {
+    g.lastTrickPoints = 0;
+    g.landingPercent = 0;
+    g.lastBackFlips = 0;
+    g.lastFrontFlips = 0;
+    g.lastRollCount = 0;
+    g.rollCount = 0;
+    g.messageLine1.clear();
+}
+
+void clearTricksUnderWay(GameState& g) {
+    g.spinRate = 0;
+    g.spinTurns = 0;
+    g.spinFacing = 0;
+    g.riderPose = 0;
+    g.kickFlipMode = 0;
+    g.rollStopPending = 0;
+    g.spinText.clear();
+}
+
 void forwardFlipCompleted(GameState& g, Machine& m) { flipCompleted(g, m, g.frontFlipCount); }
 
 void backwardFlipCompleted(GameState& g, Machine& m) { flipCompleted(g, m, g.backFlipCount); }
 
 void rollCompleted(GameState& g) {
     g.rollCount = saturate16(g.rollCount + 1);
-    g.trickPoints = saturate16(g.trickPoints + 12);
+    addTrickPoints(g, 12);
 }
 
 void halfSpinCompleted(GameState& g, int direction) {
     // spinTurns follows the direction of the first half turn; turns back score but do not count.
     if (direction > 0 && g.spinTurns >= 0) g.spinTurns = static_cast<float>(g.spinTurns + 0.5);
     if (direction < 0 && g.spinTurns <= 0) g.spinTurns = static_cast<float>(g.spinTurns - 0.5);
-    g.trickPoints = saturate16(g.trickPoints + 45);
+    addTrickPoints(g, 45);
 }
 
 void spinTextAndRocketAirStep(GameState& g) {
     if (g.spinTurns != 0 && g.height < 0) g.spinText = spinReadout(g.spinTurns);
     if (g.riderPose == 2) {
         g.rocketAirUsed = 1;
-        g.trickPoints = saturate16(g.trickPoints + 5);
+        addTrickPoints(g, 5);
     }
 }
 

@@ -7,6 +7,13 @@
 #include "game/game_state.h"
 #include "gfx/machine.h"
 
+// Adds to the jump's trick points, which saturate in their 16-bit field.
+void addTrickPoints(GameState& g, int points);
+// Takes the last trick off the display: its points, landing, flips, rolls and comment.
+void clearLastTrick(GameState& g);
+// Ends the tricks under way: spin, pose, kick flip, a roll stop asked for, the spin read-out.
+void clearTricksUnderWay(GameState& g);
+
 void forwardFlipCompleted(GameState& g, Machine& m);
 void backwardFlipCompleted(GameState& g, Machine& m);
 void rollCompleted(GameState& g);
