@@ -20,6 +20,7 @@
 #include "game/hud.h"
 #include "gfx/headless_backend.h"
 #include "gfx/machine.h"
+#include "scratch_folder.h"
 
 namespace frontend_test {
 
@@ -28,25 +29,8 @@ namespace fs = std::filesystem;
 // Each test runs in a folder of its own, which is the current folder while it runs.
 class InTempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> serial{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '-';
-        }
-        dir_ = fs::temp_directory_path() / ("moxyl-frontend-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(serial++) + "-" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { folder_.emplace("frontend", ScratchFolder::Enter::yes); }
+    void TearDown() override { folder_.reset(); }
 
     static void writeFile(const std::string& name, std::string_view bytes) {
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -64,8 +48,7 @@ protected:
     GameState& g = *state;
 
 private:
-    fs::path dir_;
-    fs::path previous_;
+    std::optional<ScratchFolder> folder_;
 };
 
 struct TimedKey {

@@ -10,6 +10,7 @@
 #include "frontend/records.h"
 #include "game/data_files.h"
 #include "gfx/files.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -17,26 +18,9 @@ namespace fs = std::filesystem;
 
 class DataFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        home = fs::current_path();
-        dir = fs::temp_directory_path() / ("moxyl-data-files-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        setFileOpsForTesting(nullptr);
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path home, dir;
+    void TearDown() override { setFileOpsForTesting(nullptr); }
+    static std::string read(const std::string& name) { return readBytes(name); }
+    ScratchFolder folder{"data-files", ScratchFolder::Enter::yes};
 };
 
 TEST_F(DataFiles, AnEmptyFolderGetsBothInitialFiles) {

@@ -1,10 +1,11 @@
 // The program from start to end: closing the window leaves as Escape does.
+#include "game/program.h"
+
 #include <gtest/gtest.h>
 
 #include "frontend/frontend_fixture.h"
 #include "frontend/options.h"
 #include "frontend/records.h"
-#include "game/program.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ using frontend_test::InTempFolder;
 // A window that the player closes at the given poll, wherever the game is waiting.
 class ClosingWindow final : public Backend {
 public:
-    ClosingWindow(int closeAt, int* displaysClosed) : closeAt_(closeAt), displaysClosed_(displaysClosed) {}
+    ClosingWindow(int closeAt, int* displaysClosed)
+        : closeAt_(closeAt), displaysClosed_(displaysClosed) {}
     void waitForTick(int64_t) override {}
     void present(const Screen&) override {}
     bool pollEvents(std::vector<std::string>&) override { return ++polls_ < closeAt_; }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "gfx/files.h"
+#include "scratch_folder.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -34,26 +35,14 @@ bool dropFileCapabilities() {
 
 class SaveFile : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("moxyl-files-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        path = (dir / "bikehigh.sco").string();
-    }
     void TearDown() override {
         setFileOpsForTesting(nullptr);
         fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
     }
-    std::string contents() {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir;
-    std::string path;
+    std::string contents() { return readBytes(path); }
+    ScratchFolder folder{"files"};
+    const fs::path& dir = folder.path();
+    std::string path = (dir / "bikehigh.sco").string();
 };
 
 TEST_F(SaveFile, ReplacesTheOldContentAndLeavesNoTemporaryFile) {

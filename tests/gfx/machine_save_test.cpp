@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gfx/machine.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -40,24 +41,14 @@ public:
 class MachineSave : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("moxyl-machine-save-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        path = (dir / "bikehigh.sco").string();
         auto owned = std::make_unique<StorageBackend>();
         backend = owned.get();
         machine = std::make_unique<Machine>(std::move(owned), MachineSetup{});
     }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string contents() const {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir;
-    std::string path;
+    std::string contents() const { return readBytes(path); }
+    ScratchFolder folder{"machine-save"};
+    const fs::path& dir = folder.path();
+    std::string path = (dir / "bikehigh.sco").string();
     StorageBackend* backend = nullptr;
     std::unique_ptr<Machine> machine;
 };

@@ -14,6 +14,7 @@
 #include "frontend/records.h"
 #include "gfx/headless_backend.h"
 #include "ride_support.h"
+#include "scratch_folder.h"
 
 using ride_test::Chance;
 using ride_test::seedFor;
@@ -390,20 +391,7 @@ TEST_F(RideLanding, MissedTrickTauntsOneTimeInEleven) {
 // file lives in a folder of the test's own.
 class RideCrash : public ::testing::Test {
 protected:
-    void SetUp() override {
-        home_ = std::filesystem::current_path();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("moxyl-ride-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
-        std::ofstream(kRecordsFile, std::ios::binary) << freshRecordsFile();
-    }
-    void TearDown() override {
-        std::filesystem::current_path(home_);
-        std::filesystem::remove_all(folder_);
-    }
+    void SetUp() override { std::ofstream(kRecordsFile, std::ios::binary) << freshRecordsFile(); }
     static MachineSetup keysComing() {
         MachineSetup s;
         for (int t = 1; t < 20000; t += 5) s.script.push_back({t, false, " "});
@@ -429,7 +417,7 @@ protected:
     Machine m{makeHeadlessBackend(), keysComing()};
 
 private:
-    std::filesystem::path home_, folder_;
+    ScratchFolder folder_{"ride", ScratchFolder::Enter::yes};
 };
 
 TEST_F(RideCrash, CrashBounds) {

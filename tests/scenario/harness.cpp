@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,29 +16,11 @@ std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 GameFolder::GameFolder(bool init) {
-    static std::atomic<int> counter{0};
-    dir_ = (fs::temp_directory_path() /
-            ("moxyl-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-               .string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     if (init) {
         std::string command = "cd " + shellQuote(dir_) + " && " + shellQuote(MOXYL_BINARY) + " --init >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
-}
-
-GameFolder::~GameFolder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
 }
 
 std::string GameFolder::read(const std::string& name) const { return readBytes(path(name)); }

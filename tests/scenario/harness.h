@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 struct GameRun {
     int status = -1;
     std::string out, err;
@@ -16,9 +18,6 @@ class GameFolder {
 public:
     // A new empty folder; with `init` it gets the files of a fresh install.
     explicit GameFolder(bool init = true);
-    ~GameFolder();
-    GameFolder(const GameFolder&) = delete;
-    GameFolder& operator=(const GameFolder&) = delete;
 
     // Runs moxyl --headless --trace with the script (if any) and the extra arguments.
     GameRun run(const std::string& script, const std::vector<std::string>& args = {});
@@ -27,13 +26,12 @@ public:
     void write(const std::string& name, const std::string& bytes) const;
 
 private:
-    std::string dir_;
+    ScratchFolder folder_{"scenario"};
+    std::string dir_ = folder_.path().string();
 };
 
 // A text quoted for the shell, whatever it holds.
 std::string shellQuote(const std::string& s);
-// The whole file, or empty when it cannot be read.
-std::string readBytes(const std::string& path);
 
 // The first pass whose field `key` equals `value`, from pass `from` on; -1 if none.
 int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,15 +25,10 @@ struct Outcome {
 class UserData : public testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        root = fs::temp_directory_path() /
-               ("moxyl-user-data-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(root);
         fs::create_directories(root / "home");
         fs::create_directories(root / "start");
         std::ofstream(root / "start" / "play.keys") << "seed 3\nclock 43200\nt20 enter\nf10 esc\n";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // Runs moxyl with the environment `env` (assignments for env(1), "-u NAME" to unset).
     Outcome run(const std::string& env, const std::string& args) {
@@ -49,7 +43,8 @@ protected:
     }
     std::string home() const { return shellQuote((root / "home").string()); }
 
-    fs::path root;
+    ScratchFolder folder{"user-data"};
+    const fs::path& root = folder.path();
 };
 
 TEST_F(UserData, AFirstRunMakesTheFolderUnderHomeWithTheInitialFilesAndPlaysThere) {

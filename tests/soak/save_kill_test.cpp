@@ -20,6 +20,7 @@
 #include "frontend/options.h"
 #include "frontend/records.h"
 #include "gfx/headless_backend.h"
+#include "scratch_folder.h"
 #include "soak/save_rounds.h"
 
 namespace {
@@ -28,12 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr int kKills = 150;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Starts the save loop from `round`, and returns once its first round is saved.
 pid_t startSaving(const fs::path& dir, int64_t round) {
@@ -63,18 +58,7 @@ pid_t startSaving(const fs::path& dir, int64_t round) {
 
 class SaveKill : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("moxyl-kill-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
-    fs::path dir_, previous_;
+    ScratchFolder folder_{"kill", ScratchFolder::Enter::yes};
 };
 
 TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
@@ -92,7 +76,7 @@ TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
     int killedMidSave = 0;
     int roundsSeen = 0;
     for (int kill = 1; kill <= kKills; ++kill) {
-        pid_t child = startSaving(dir_, lastRound + 1);
+        pid_t child = startSaving(folder_.path(), lastRound + 1);
         ASSERT_GT(child, 0) << "the save loop did not start";
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
@@ -109,17 +93,17 @@ TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
             loadRecords(*loaded, m);
         } catch (const ProgramEnd& end) {
             FAIL() << "kill " << kill << ": the records no longer load: " << end.reason << "\n"
-                   << slurp(kRecordsFile);
+                   << readBytes(kRecordsFile);
         }
         const int64_t round = -static_cast<int64_t>(loaded->simHighScore);
         auto expected = std::make_unique<GameState>();
         save_rounds::records(*expected, round);
-        ASSERT_EQ(slurp(kRecordsFile), [&] {
+        ASSERT_EQ(readBytes(kRecordsFile), [&] {
             // The bytes the game writes for that round, saved here beside it.
             fs::create_directories("expected");
             fs::current_path("expected");
             saveRecords(*expected, m, expected->arcadeHighScore, expected->simHighScore);
-            std::string bytes = slurp(kRecordsFile);
+            std::string bytes = readBytes(kRecordsFile);
             fs::current_path("..");
             fs::remove_all("expected");
             return bytes;
@@ -131,7 +115,7 @@ TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
 
         // The settings: they load, and their bytes are exactly one round's.
         Settings s = loadSettings(m);
-        ASSERT_EQ(slurp(kSettingsFile), settingsFileText(s)) << "kill " << kill;
+        ASSERT_EQ(readBytes(kSettingsFile), settingsFileText(s)) << "kill " << kill;
         ASSERT_EQ(s.cursorRow, (s.speedSetting + 1) % 2 == 1 ? kArcadeRow : kSimulationRow)
             << "kill " << kill << ": the settings are not one round's";
         lastRound = round;

@@ -30,6 +30,7 @@
 #include "gfx/headless_backend.h"
 #include "gfx/machine.h"
 #include "gfx/random.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -81,12 +82,6 @@ private:
     SplitMix64 random_;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 uint64_t envNumber(const char* name, uint64_t fallback) {
     const char* v = std::getenv(name);
@@ -172,22 +167,11 @@ struct SoakCount {
 
 class Soak : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("moxyl-soak-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        oldDir_ = fs::current_path();
-        fs::current_path(dir_);
-        std::ofstream(kRecordsFile, std::ios::binary) << freshRecordsFile();
-    }
-    void TearDown() override {
-        fs::current_path(oldDir_);
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
+    void SetUp() override { std::ofstream(kRecordsFile, std::ios::binary) << freshRecordsFile(); }
 
     // Loads whichever data file changed since the last look; a failure names it.
     void checkFiles(SoakCount& count) {
-        std::string records = slurp(kRecordsFile);
+        std::string records = readBytes(kRecordsFile);
         if (records != lastRecords_) {
             ++count.recordSaves;
             auto scratch = std::make_unique<GameState>();
@@ -198,7 +182,7 @@ protected:
             }
             lastRecords_ = records;
         }
-        std::string settings = slurp(kSettingsFile);
+        std::string settings = readBytes(kSettingsFile);
         if (settings != lastSettings_) {
             ++count.settingSaves;
             try {
@@ -210,7 +194,7 @@ protected:
         }
     }
 
-    fs::path dir_, oldDir_;
+    ScratchFolder folder_{"soak", ScratchFolder::Enter::yes};
     std::string lastRecords_, lastSettings_;
     Machine checker_{makeHeadlessBackend(), MachineSetup{}};
 };
@@ -231,7 +215,7 @@ TEST_F(Soak, RandomKeysKeepEveryInvariantAndLoseNoFile) {
     SplitMix64 plan;
     plan.state = envNumber("MOXYL_SOAK_SEED", 1);
     SoakCount count;
-    const std::string recording = (dir_ / "session.keys").string();
+    const std::string recording = (folder_.path() / "session.keys").string();
 
     while (count.frames < budget && !HasFailure()) {
         // A session is one start of the program: its own settings file, code
@@ -259,7 +243,7 @@ TEST_F(Soak, RandomKeysKeepEveryInvariantAndLoseNoFile) {
             return "session " + std::to_string(count.sessions) + " (settings " + settings.substr(0, settings.find('\r')) +
                    (master ? ", master" : "") + "), pass " + std::to_string(m.pass()) + ", tick " +
                    std::to_string(m.tick()) + "; keys in " + recording + ", files it started from in " +
-                   dir_.string();
+                   folder_.path().string();
         };
 
         try {
