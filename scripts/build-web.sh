@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the browser page with Debian's WebAssembly toolchain into $1 (default build/web):
-# index.html, moxyl.js and moxyl.wasm. Nothing is downloaded, nothing written outside build/.
+# index.html, moxyl.js, moxyl.wasm, the web app manifest, its icons and the service worker.
+# The icons are drawn by the game's own icon painter, built for this machine first into
+# $2/native. Nothing is downloaded, nothing written outside build/.
 set -e
 cd "$(dirname "$0")/.."
 OUT=${1:-build/web}
@@ -22,7 +24,16 @@ else
   echo "web: system libraries are built once into $EM_CACHE"
 fi
 mkdir -p "$WORK"
-emcmake cmake -S web -B "$WORK" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WEB_OUTPUT="$OUT" >"$WORK/configure.log" ||
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The icon painter, a program of this machine, from the game's own build (no window, no tests).
+NATIVE=$WORK/native
+(unset EM_CACHE EM_FROZEN_CACHE
+ cmake -S . -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WINDOW=OFF -DMOXYL_TESTS=OFF -DMOXYL_BENCH=OFF \
+   >"$WORK/native-configure.log" 2>&1 || { cat "$WORK/native-configure.log"; exit 1; }
+ cmake --build "$NATIVE" --target moxyl_make_icon -j "$JOBS" >"$WORK/native-build.log" 2>&1 ||
+   { cat "$WORK/native-build.log"; exit 1; })
+emcmake cmake -S web -B "$WORK" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WEB_OUTPUT="$OUT" \
+  -DMOXYL_ICON_TOOL="$NATIVE/moxyl_make_icon" >"$WORK/configure.log" ||
   { cat "$WORK/configure.log"; exit 1; }
-cmake --build "$WORK" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake --build "$WORK" -j "$JOBS"
 echo "web: the page is in $OUT (make serve-web serves it)"

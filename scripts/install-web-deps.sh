@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs what the browser build and its test need, and only what is missing:
-# Debian's WebAssembly toolchain (emscripten, with node-acorn), Chromium, Node.js
-# and npm, then the test's pinned npm packages (web/package-lock.json) into
-# web/node_modules. Uses sudo when not run as root.
+# Debian's WebAssembly toolchain (emscripten, with node-acorn), the native compiler
+# and libraries that build the icon painter (the page's icons are the game's own),
+# Chromium, Node.js and npm, then the test's pinned npm packages
+# (web/package-lock.json) into web/node_modules. Uses sudo when not run as root.
 set -e
 cd "$(dirname "$0")/.."
-PACKAGES="emscripten node-acorn chromium"
+PACKAGES="emscripten node-acorn cmake make g++ pkg-config libpng-dev libcli11-dev chromium"
 # Node.js and npm may come from elsewhere than Debian; any that runs will do.
 command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
 command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

@@ -1,87 +1,27 @@
-// The page's half of the browser back end (src/gfx/web_backend.cpp calls it):
-// the canvas, the keys, the bell, and the folder of data files kept in the
-// browser's storage. It runs inside the game's module, so FS is at hand; the
-// words on the page itself belong to index.html (window.moxylPage).
+// The page's half of the browser back end (src/platform/web_backend.cpp calls it):
+// the canvas, the keys (web/input.js), the bell, the retrace clock's wait and its
+// pause, and the data files (web/storage.js). It runs inside the game's module, so
+// FS is at hand; the words on the page itself belong to index.html (window.moxylPage).
 
 Module.moxylWeb = (function () {
   'use strict';
 
   var page = window.moxylPage;
+  var input = Module.moxylInput;
+  var files = Module.moxylFiles;
   var WIDTH = 800;
   var HEIGHT = 600;
-  // The folder that holds bikehigh.sco and rqvtpz.ini; it becomes the current folder.
-  var FOLDER = '/moxyl';
-  var EXTENDED = 256;
-  // More keys than this waiting means nobody is reading them: the rest are dropped.
-  var KEY_QUEUE_LIMIT = 64;
   var BELL_HZ = 800;
   var BELL_SECONDS = 0.25;
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
-  var keys = [];
   var running = true;
   var audio = null;
   var bellEnds = 0;
   var presented = 0;
   var bells = 0;
   var sounded = 0;
-
-  // --- Keys, as the window turns them into key texts ---------------------------
-
-  var NAMED_KEYS = {
-    Enter: 13,
-    Escape: 27,
-    Backspace: 8,
-    Tab: 9,
-    ArrowUp: EXTENDED + 72,
-    ArrowDown: EXTENDED + 80,
-    ArrowLeft: EXTENDED + 75,
-    ArrowRight: EXTENDED + 77,
-  };
-  var F1_SCAN = 59;
-
-  function keyCode(event) {
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, event.key)) return NAMED_KEYS[event.key];
-    var f = /^F([1-9]|10)$/.exec(event.key);
-    if (f) return EXTENDED + F1_SCAN + Number(f[1]) - 1;
-    // Printable characters as typed, so the keyboard layout and Shift are respected.
-    if (event.key.length === 1) {
-      var c = event.key.charCodeAt(0);
-      if (c >= 32 && c < 127) return c;
-    }
-    return -1;
-  }
-
-  function toggleFullscreen() {
-    var area = document.getElementById('game');
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(function () {});
-    } else if (area.requestFullscreen) {
-      area.requestFullscreen().catch(function (e) {
-        page.notice('Full screen was refused: ' + e.message, 'info');
-      });
-    }
-  }
-
-  window.addEventListener('keydown', function (event) {
-    if (!running || event.isComposing) return;
-    startAudio();
-    // The browser keeps its own shortcuts (reload, find, developer tools ...).
-    if (event.ctrlKey || event.metaKey) return;
-    if (event.altKey) {
-      if (event.key === 'Enter') {
-        event.preventDefault();
-        toggleFullscreen();
-      }
-      return;
-    }
-    var code = keyCode(event);
-    if (code < 0) return;
-    // Space and the arrows would scroll the page, Tab move the focus, F1 open help.
-    event.preventDefault();
-    if (keys.length < KEY_QUEUE_LIMIT) keys.push(code);
-  });
 
   // --- The bell: a short square tone, as from a PC speaker ---------------------
 
@@ -98,10 +38,15 @@ Module.moxylWeb = (function () {
     }
     if (audio.state === 'suspended') audio.resume().catch(function () {});
   }
+  ['keydown', 'pointerdown', 'pointerup'].forEach(function (type) {
+    window.addEventListener(type, function () {
+      if (running) startAudio();
+    }, true);
+  });
 
   function bell() {
     bells += 1;
-    if (!audio || audio.state !== 'running') return;
+    if (!page.soundOn || !audio || audio.state !== 'running') return;
     var now = audio.currentTime;
     // A bell already sounding is not stacked up.
     if (now < bellEnds - BELL_SECONDS / 2) return;
@@ -122,145 +67,56 @@ Module.moxylWeb = (function () {
     sounded += 1;
   }
 
-  // --- Storage -------------------------------------------------------------------
+  // --- The retrace clock's wait, and the pause ---------------------------------------
 
-  // 'lasting': the folder is kept in IndexedDB; 'visit': it lives only as long as the page.
-  var storage = 'visit';
-  // What the storage holds of each file, to put back when a save cannot be kept.
-  var kept = {};
+  // A hidden tab or a page that lost the focus pauses the game; the Pause key, or a click
+  // or tap on the words that say so, goes on. While paused the game's wait for the next
+  // retrace does not return, so the game stands still wherever it is.
+  var paused = false;
+  // Set by a pause; the next wait that returns tells the game to re-base its clock.
+  var pausedSinceWait = false;
+  var resumers = [];
+  var ticks = 0;
 
-  function describe(cause) {
-    if (!cause) return 'the storage refused it';
-    if (cause.name === 'QuotaExceededError') return "the browser's storage for this page is full";
-    if (cause.message) return cause.name && cause.name !== 'Error' ? cause.name + ': ' + cause.message : cause.message;
-    return String(cause);
+  function pause() {
+    if (paused || !running || page.state !== 'playing') return;
+    paused = true;
+    pausedSinceWait = true;
+    input.setPaused(true);
+    page.paused(true);
   }
 
-  function fileNames() {
-    return FS.readdir(FOLDER).filter(function (name) {
-      return name !== '.' && name !== '..' && FS.isFile(FS.stat(FOLDER + '/' + name).mode);
-    });
+  function resume() {
+    if (!paused) return;
+    paused = false;
+    input.setPaused(false);
+    page.paused(false);
+    var waiting = resumers;
+    resumers = [];
+    waiting.forEach(function (go) { go(); });
   }
 
-  function remember(name) {
-    try {
-      kept[name] = FS.readFile(FOLDER + '/' + name);
-    } catch (e) {
-      delete kept[name];
-    }
-  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') pause();
+  });
+  window.addEventListener('blur', pause);
 
-  // The file system writes the folder to the database both when the game flushes a file
-  // (fsync, which waits for it but drops its error) and when a save is done (persist,
-  // below, which tells the game). Its own handlers lose the cause of a failed write, and a
-  // write that the browser abandons (a full storage) never reports back at all, which
-  // would leave the game waiting for ever; so every write it makes is watched here and
-  // answered exactly once.
-  function watchWrites(idbfs, db) {
-    var watching = null;
-    var open = db.transaction.bind(db);
-    db.transaction = function (stores, mode) {
-      var transaction = open(stores, mode);
-      if (watching && mode === 'readwrite') watching(transaction);
-      return transaction;
-    };
-    var reconcile = idbfs.reconcile;
-    idbfs.reconcile = function (src, dst, callback) {
-      var answered = false;
-      var failure = null;
-      function answer(error) {
-        if (answered) return;
-        answered = true;
-        callback(error || failure);
-      }
-      // The write transaction is opened inside reconcile, before it returns.
-      watching = function (transaction) {
-        transaction.addEventListener('error', function (event) {
-          failure = failure || event.target.error || new Error('a write failed');
-        });
-        transaction.addEventListener('abort', function () {
-          answer(transaction.error || failure || new Error('the write was abandoned'));
-        });
-      };
-      try {
-        reconcile(src, dst, answer);
-      } catch (e) {
-        answer(e);
-      } finally {
-        watching = null;
-      }
-    };
-  }
-
-  // Writes the folder to the storage; resolves to '' or to the cause of a refusal,
-  // after which `name` is put back as the storage still holds it.
-  function persist(name) {
-    if (storage !== 'lasting') return Promise.resolve('');
+  // Sleeps `ms` (and longer while paused), handing the browser its turn; resolves to 1 when
+  // a pause came between, so that the clock starts afresh as after a stall, else to 0.
+  function wait(ms) {
     return new Promise(function (resolve) {
-      function finish(error) {
-        if (!error) {
-          remember(name);
-          resolve('');
-          return;
-        }
-        if (kept[name]) FS.writeFile(FOLDER + '/' + name, kept[name]);
-        resolve(describe(error));
+      function done() {
+        ticks += 1;
+        var rebase = pausedSinceWait ? 1 : 0;
+        pausedSinceWait = false;
+        resolve(rebase);
       }
-      try {
-        FS.syncfs(false, finish);
-      } catch (e) {
-        finish(e);
-      }
+      setTimeout(function () {
+        if (paused) resumers.push(done);
+        else done();
+      }, ms > 0 ? ms : 0);
     });
   }
-
-  // Mounts the folder and reads back what the storage holds, before the game starts.
-  function mountStorage() {
-    addRunDependency('moxyl-storage');
-    FS.mkdir(FOLDER);
-    var done = false;
-    function ready(error) {
-      if (done) return;
-      done = true;
-      clearTimeout(timer);
-      if (error) {
-        page.storageMissing(describe(error));
-      } else {
-        storage = 'lasting';
-        var db = FS.filesystems.IDBFS.dbs[FOLDER];
-        if (db) watchWrites(FS.filesystems.IDBFS, db);
-        fileNames().forEach(remember);
-        // Ask the browser not to clear the records to make room; it may say no.
-        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
-      }
-      FS.chdir(FOLDER);
-      removeRunDependency('moxyl-storage');
-    }
-    var timer = setTimeout(function () {
-      ready(new Error('the storage did not answer'));
-    }, 10000);
-    if (typeof indexedDB === 'undefined' || !indexedDB) {
-      ready(new Error('this browser offers no IndexedDB'));
-      return;
-    }
-    try {
-      FS.mount(FS.filesystems.IDBFS, {}, FOLDER);
-      FS.syncfs(true, ready);
-    } catch (e) {
-      ready(e);
-    }
-  }
-
-  // Removes both data files from the storage, for a page that cannot start with them.
-  function eraseDataFiles() {
-    fileNames().forEach(function (name) {
-      FS.unlink(FOLDER + '/' + name);
-    });
-    return persist('');
-  }
-
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(mountStorage);
 
   // --- The rest of the back end ------------------------------------------------------
 
@@ -276,8 +132,16 @@ Module.moxylWeb = (function () {
       if (presented === 0) page.gameShown();
       presented += 1;
     },
-    takeKey: function () {
-      return keys.length ? keys.shift() : -1;
+    takeKey: input.take,
+    wait: wait,
+    pause: pause,
+    resume: resume,
+    togglePause: function () {
+      if (paused) resume();
+      else pause();
+    },
+    paused: function () {
+      return paused;
     },
     bell: bell,
     closeDisplay: function () {
@@ -288,23 +152,31 @@ Module.moxylWeb = (function () {
     },
     ended: function (status) {
       running = false;
+      input.stop();
+      resume();
       page.ended(status);
     },
-    persist: persist,
-    eraseDataFiles: eraseDataFiles,
-    // A data file's bytes, one character each (the records file holds bytes above 127).
-    readDataFile: function (name) {
-      var bytes = FS.readFile(FOLDER + '/' + name);
-      var text = '';
-      for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
-      return text;
-    },
-    storage: function () {
-      return storage;
-    },
-    // For the page's own test: how many pictures were painted and bells rung, and the sound's state.
+    persist: files.persist,
+    eraseDataFiles: files.eraseDataFiles,
+    readDataFile: files.readDataFile,
+    storage: files.storage,
+    // For the page's own test: pictures painted, bells rung and the sound's state, retrace
+    // ticks waited, keys entered, controllers connected, files another tab's save brought in.
     counts: function () {
-      return { presented: presented, bells: bells, audio: audio ? audio.state : 'none', sounded: sounded };
+      var keys = input.counts();
+      return {
+        presented: presented,
+        bells: bells,
+        audio: audio ? audio.state : 'none',
+        sounded: sounded,
+        ticks: ticks,
+        paused: paused,
+        keys: keys.keys,
+        recentKeys: keys.recentKeys,
+        controllers: keys.controllers,
+        polling: keys.polling,
+        refreshed: files.counts().refreshed,
+      };
     },
   };
 })();

@@ -8,10 +8,15 @@
 // OUTPUT_FOLDER (default build/web-test). CHROMIUM names the browser
 // (default /usr/bin/chromium). Ends with "N passed, N failed".
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
+import {
+  WAIT_MS, serve, pixel, region, until, WHITE, same, titleShown, bikeAtRest, bikeJustTookOff, crashShown,
+  gaugeBarAt, tally, check, expect, pause, press, keepShotsIn, shot, decodeRecords, readDataFile, openGame,
+  notices,
+} from './page_kit.mjs';
+import { twoTabs, threeTabsAtOnce } from './tabs_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -21,184 +26,6 @@ const repo = path.resolve(here, '..', '..');
 const pageFolder = path.resolve(process.argv[2] || path.join(repo, 'build', 'web'));
 const outputFolder = path.resolve(process.argv[3] || path.join(repo, 'build', 'web-test'));
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-// The longest any one thing may take to appear, however slow the machine.
-const WAIT_MS = 30000;
-
-// --- The page, served as a web server would ---------------------------------------
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
-
-function serve(folder) {
-  const server = http.createServer((request, response) => {
-    let name;
-    try {
-      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    } catch {
-      name = '';
-    }
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(folder, path.normalize(name));
-    // Only GET, and only files inside the page's folder.
-    if (request.method !== 'GET' || !file.startsWith(folder + path.sep)) {
-      response.writeHead(404).end();
-      return;
-    }
-    fs.readFile(file, (error, bytes) => {
-      if (error) {
-        response.writeHead(404).end();
-        return;
-      }
-      response.writeHead(200, {
-        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store',
-      });
-      response.end(bytes);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// --- Reading the canvas -------------------------------------------------------------
-
-async function pixel(page, x, y) {
-  return page.evaluate(([px, py]) => {
-    const context = document.getElementById('screen').getContext('2d');
-    return Array.from(context.getImageData(px, py, 1, 1).data.slice(0, 3));
-  }, [x, y]);
-}
-
-// A short text of the region's pixels, to compare two moments of one region.
-async function region(page, x0, y0, x1, y1) {
-  return page.evaluate(([a, b, c, d]) => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(a, b, c - a + 1, d - b + 1).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 4) text += data[i] || data[i + 1] || data[i + 2] ? '#' : '.';
-    return text;
-  }, [x0, y0, x1, y1]);
-}
-
-// Waits until `test` (run in the page at every painted frame) holds.
-async function until(page, what, test, arg) {
-  try {
-    await page.waitForFunction(test, arg, { polling: 'raf', timeout: WAIT_MS });
-  } catch (error) {
-    throw new Error(`gave up waiting for ${what}: ${error.message.split('\n')[0]}`);
-  }
-}
-
-const WHITE = [255, 255, 255];
-const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
-
-// The title screen: the white bar of "Highest Scores Ever".
-function titleShown() {
-  const context = document.getElementById('screen').getContext('2d');
-  const bar = context.getImageData(252, 320, 296, 1).data;
-  for (let i = 0; i < bar.length; i += 4) if (bar[i] !== 255 || bar[i + 1] !== 255 || bar[i + 2] !== 255) return false;
-  return true;
-}
-
-// The bike at rest on the ground, before a ramp: both wheels at their places,
-// the white ground line at y 570 left of the bike, the turbo meter's white frame.
-function bikeAtRest() {
-  const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 800, 600).data;
-  const white = (x, y) => {
-    const i = (y * 800 + x) * 4;
-    return data[i] === 255 && data[i + 1] === 255 && data[i + 2] === 255;
-  };
-  const wheels = [[153, 555], [183, 555], [168, 540], [216, 555], [246, 555], [231, 540]];
-  const ground = [[5, 570], [60, 570], [120, 570]];
-  const turboFrame = [[591, 10], [799, 10], [700, 0], [700, 20], [591, 0], [799, 20]];
-  return [...wheels, ...ground, ...turboFrame].every(([x, y]) => white(x, y));
-}
-
-// The bike has just left the lip: the ramp's green base on the ground line lies
-// wholly behind the bike (x < 200), where the lip is once the bike is in flight.
-function bikeJustTookOff() {
-  const row = document.getElementById('screen').getContext('2d').getImageData(0, 570, 800, 1).data;
-  let green = 0;
-  for (let x = 0; x < 800; x++) {
-    const i = x * 4;
-    const isGreen = row[i + 1] === 255 && row[i] < 128 && row[i + 2] < 128;
-    if (isGreen && x >= 200) return false;
-    if (isGreen) green += 1;
-  }
-  return green > 0;
-}
-
-// "You Crashed!" in white where play shows the speed in green.
-function crashShown() {
-  const data = document.getElementById('screen').getContext('2d').getImageData(440, 0, 121, 14).data;
-  for (let i = 0; i < data.length; i += 4) if (data[i] === 255 && data[i + 1] === 255 && data[i + 2] === 255) return true;
-  return false;
-}
-
-// The gauge's bar (colour 11, a glowing green) at the column of a speed setting.
-function gaugeBarAt(x) {
-  const data = document.getElementById('screen').getContext('2d').getImageData(x, 193, 1, 1).data;
-  return data[0] === 0 && data[1] > 0 && data[2] === 0;
-}
-
-// --- A small runner -------------------------------------------------------------------
-
-let passed = 0;
-let failed = 0;
-
-async function check(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok - ${name}`);
-    return true;
-  } catch (error) {
-    failed += 1;
-    console.log(`not ok - ${name}\n    ${String(error.stack || error).split('\n').slice(0, 4).join('\n    ')}`);
-    return false;
-  }
-}
-
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The game reads the keyboard at its retrace ticks: keys go in one at a time, with a pause.
-async function press(page, key, times = 1, gapMs = 90) {
-  for (let i = 0; i < times; i++) {
-    await page.keyboard.press(key);
-    await pause(gapMs);
-  }
-}
-
-async function shot(page, name) {
-  await page.screenshot({ path: path.join(outputFolder, name) });
-}
-
-// The records file, its fields decoded (each character carries 77 more than it stands for;
-// the check word at the end does not).
-function decodeRecords(bytes) {
-  return [...bytes.matchAll(/"([^"]*)"/g)].map((m) =>
-    [...m[1]].map((c) => String.fromCharCode(c.charCodeAt(0) - 77)).join(''));
-}
-
-async function readDataFile(page, name) {
-  return page.evaluate((n) => Module.moxylWeb.readDataFile(n), name);
-}
-
-async function openGame(context, url) {
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.log(`    page error: ${error.message}`));
-  await page.goto(url);
-  return page;
-}
-
-async function notices(page) {
-  return page.evaluate(() => document.getElementById('notices').textContent);
-}
 
 // --- The plays --------------------------------------------------------------------------
 
@@ -447,19 +274,24 @@ for (const file of ['index.html', 'moxyl.js', 'moxyl.wasm']) {
   }
 }
 fs.mkdirSync(outputFolder, { recursive: true });
+keepShotsIn(outputFolder);
 const server = await serve(pageFolder);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await chromium.launch({ executablePath: chromiumPath });
+// ONLY=name,name runs only the plays named (as below), to work on one of them.
+const only = (process.env.ONLY || '').split(',').filter(Boolean);
+const plays = {
+  playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce,
+};
 try {
-  await playAndReload(browser, url);
-  await refusedSave(browser, url);
-  await unreadableRecords(browser, url);
-  await withoutStorage(browser, url);
-  await withoutWebAssembly(browser, url);
+  for (const [name, play] of Object.entries(plays)) {
+    if (only.length === 0 || only.includes(name)) await play(browser, url);
+  }
 } finally {
   await browser.close();
   server.close();
 }
 console.log(`screenshots in ${outputFolder}`);
+const { passed, failed } = tally();
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

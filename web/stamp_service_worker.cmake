@@ -1,0 +1,21 @@
+# Writes the service worker beside the page with its version, a digest of every file it
+# keeps, so that a new build is a new worker. Run as a script:
+#   cmake -DPAGE=folder -DTEMPLATE=web/sw.js -DFILES=index.html,moxyl.js,... -P stamp_service_worker.cmake
+string(REPLACE "," ";" FILES "${FILES}")
+set(digests "")
+set(quoted "")
+foreach(name IN LISTS FILES)
+  if(NOT EXISTS "${PAGE}/${name}")
+    message(FATAL_ERROR "The service worker keeps ${name}, which is not in ${PAGE}")
+  endif()
+  file(SHA256 "${PAGE}/${name}" digest)
+  string(APPEND digests "${name} ${digest}\n")
+  if(quoted)
+    string(APPEND quoted ", ")
+  endif()
+  string(APPEND quoted "'${name}'")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING "${version}" 0 16 MOXYL_PAGE_VERSION)
+set(MOXYL_PAGE_FILES "${quoted}")
+configure_file("${TEMPLATE}" "${PAGE}/sw.js" @ONLY)

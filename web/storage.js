@@ -1,0 +1,231 @@
+// The folder of data files (bikehigh.sco, rqvtpz.ini) kept in the browser's storage.
+// The folder is read from IndexedDB once, before the game starts; after that each save
+// writes only the file it saved, as one record, so two tabs of the game never write
+// back each other's stale copies, and every tab is told of another's save and reads
+// that file afresh. Runs inside the game's module, before backend.js.
+
+Module.moxylFiles = (function () {
+  'use strict';
+
+  var page = window.moxylPage;
+  // The folder that holds the data files; it becomes the current folder.
+  var FOLDER = '/moxyl';
+  // Tabs of the page say here which file they have just stored.
+  var CHANNEL = 'moxyl-data-files';
+  var STORAGE_TIMEOUT_MS = 10000;
+
+  // 'lasting': the folder is kept in IndexedDB; 'visit': it lives only as long as the page.
+  var storage = 'visit';
+  var db = null;
+  var store = '';
+  var channel = null;
+  // What the storage holds of each file, to put back when a save cannot be kept.
+  var kept = {};
+  // How many files another tab's save brought in, for the page's own test.
+  var refreshed = 0;
+
+  function describe(cause) {
+    if (!cause) return 'the storage refused it';
+    if (cause.name === 'QuotaExceededError') return "the browser's storage for this page is full";
+    if (cause.message) return cause.name && cause.name !== 'Error' ? cause.name + ': ' + cause.message : cause.message;
+    return String(cause);
+  }
+
+  function pathOf(name) {
+    return FOLDER + '/' + name;
+  }
+
+  function fileNames() {
+    return FS.readdir(FOLDER).filter(function (name) {
+      return name !== '.' && name !== '..' && FS.isFile(FS.stat(pathOf(name)).mode);
+    });
+  }
+
+  function remember(name) {
+    try {
+      kept[name] = FS.readFile(pathOf(name));
+    } catch (e) {
+      delete kept[name];
+    }
+  }
+
+  // A file's record in the store, laid out as the file system itself stores it (time,
+  // mode and bytes under the file's full path), so that what earlier visits kept still loads.
+  function record(name) {
+    var path = pathOf(name);
+    var stat = FS.stat(path);
+    return { timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) };
+  }
+
+  // Runs `work` on the store in one transaction; resolves to '' once the storage has it,
+  // or to the cause of a refusal. An aborted transaction (a full storage abandons one) is
+  // answered too, so the game never waits for ever.
+  function change(work) {
+    return new Promise(function (resolve) {
+      var answered = false;
+      function answer(cause) {
+        if (answered) return;
+        answered = true;
+        resolve(cause);
+      }
+      try {
+        var transaction = db.transaction([store], 'readwrite');
+        var failure = null;
+        transaction.addEventListener('error', function (event) {
+          failure = failure || event.target.error;
+        });
+        transaction.addEventListener('abort', function () {
+          answer(describe(transaction.error || failure || new Error('the write was abandoned')));
+        });
+        transaction.addEventListener('complete', function () { answer(''); });
+        work(transaction.objectStore(store));
+      } catch (e) {
+        answer(describe(e));
+      }
+    });
+  }
+
+  function announce(name) {
+    if (!channel) return;
+    try {
+      channel.postMessage({ saved: name });
+    } catch (e) {
+      // Another tab then sees the file at its next load.
+    }
+  }
+
+  // Writes the one file `name` to the storage; resolves to '' or to the cause of a refusal,
+  // after which `name` is put back as the storage still holds it.
+  function persist(name) {
+    if (storage !== 'lasting') return Promise.resolve('');
+    var entry;
+    try {
+      entry = record(name);
+    } catch (e) {
+      return Promise.resolve(describe(e));
+    }
+    return change(function (files) {
+      files.put(entry, pathOf(name));
+    }).then(function (cause) {
+      if (!cause) {
+        kept[name] = entry.contents;
+        announce(name);
+      } else if (kept[name]) {
+        FS.writeFile(pathOf(name), kept[name]);
+      }
+      return cause;
+    });
+  }
+
+  // Another tab stored `name`: read it from the storage into the folder, so the game's next
+  // read of it (the title screen reads the records at every start) finds it. The storage
+  // answers in order, after any save of this tab that began before.
+  function refresh(name) {
+    if (!db || typeof name !== 'string' || !/^[A-Za-z0-9._-]+$/.test(name)) return;
+    try {
+      var request = db.transaction([store], 'readonly').objectStore(store).get(pathOf(name));
+      request.onsuccess = function () {
+        var entry = request.result;
+        if (!entry || !(entry.contents instanceof Uint8Array)) return;
+        FS.writeFile(pathOf(name), entry.contents);
+        kept[name] = entry.contents;
+        refreshed += 1;
+      };
+    } catch (e) {
+      console.warn('MOXYL II: could not read ' + name + ' after another tab saved it: ' + describe(e));
+    }
+  }
+
+  function listen() {
+    if (typeof BroadcastChannel !== 'function') return;
+    try {
+      channel = new BroadcastChannel(CHANNEL);
+      channel.onmessage = function (event) {
+        if (event.data && event.data.saved) refresh(event.data.saved);
+      };
+    } catch (e) {
+      channel = null;
+    }
+  }
+
+  // Mounts the folder and reads back what the storage holds, before the game starts.
+  function mount() {
+    addRunDependency('moxyl-storage');
+    FS.mkdir(FOLDER);
+    var done = false;
+    function ready(error) {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      var idbfs = FS.filesystems.IDBFS;
+      if (!error && !idbfs.dbs[FOLDER]) error = new Error('the storage did not open');
+      if (error) {
+        page.storageMissing(describe(error));
+      } else {
+        storage = 'lasting';
+        db = idbfs.dbs[FOLDER];
+        store = idbfs.DB_STORE_NAME;
+        // The file system would write the whole folder back whenever the game flushes a file;
+        // each save writes its own file instead (persist), so that is turned off.
+        var syncfs = idbfs.syncfs;
+        idbfs.syncfs = function (mounted, populate, callback) {
+          if (populate) syncfs(mounted, populate, callback);
+          else callback(null);
+        };
+        fileNames().forEach(remember);
+        listen();
+        // Ask the browser not to clear the records to make room; it may say no.
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
+      }
+      FS.chdir(FOLDER);
+      removeRunDependency('moxyl-storage');
+    }
+    var timer = setTimeout(function () {
+      ready(new Error('the storage did not answer'));
+    }, STORAGE_TIMEOUT_MS);
+    if (typeof indexedDB === 'undefined' || !indexedDB) {
+      ready(new Error('this browser offers no IndexedDB'));
+      return;
+    }
+    try {
+      FS.mount(FS.filesystems.IDBFS, {}, FOLDER);
+      FS.syncfs(true, ready);
+    } catch (e) {
+      ready(e);
+    }
+  }
+
+  // Removes every file of the folder from the storage and from the folder, for a page
+  // that cannot start with them.
+  function eraseDataFiles() {
+    fileNames().forEach(function (name) {
+      FS.unlink(pathOf(name));
+      delete kept[name];
+    });
+    if (storage !== 'lasting') return Promise.resolve('');
+    return change(function (files) {
+      files.delete(IDBKeyRange.bound(FOLDER + '/', FOLDER + '/\uffff'));
+    });
+  }
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(mount);
+
+  return {
+    persist: persist,
+    eraseDataFiles: eraseDataFiles,
+    // A data file's bytes, one character each (the records file holds bytes above 127).
+    readDataFile: function (name) {
+      var bytes = FS.readFile(pathOf(name));
+      var text = '';
+      for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
+      return text;
+    },
+    storage: function () {
+      return storage;
+    },
+    counts: function () {
+      return { refreshed: refreshed };
+    },
+  };
+})();
