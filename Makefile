@@ -5,6 +5,10 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 MOXYL      := $(abspath $(BUILD)/release/moxyl)
 
+# cmake --build runs make again inside each build folder; without this every one of
+# those makes announces "Entering directory" and "Leaving directory" around its work.
+MAKEFLAGS  += --no-print-directory
+
 .PHONY: play test deps build-release build-debug build-asan build-fuzz fuzz soak bench clean
 .PHONY: deps-web web test-web serve-web
 

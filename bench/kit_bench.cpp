@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "gfx/kit.h"
+#include "kit/kit.h"
 
 namespace {
 

@@ -15,17 +15,19 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/options.h"
-#include "frontend/records.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/startup.h"
-#include "gfx/files.h"
-#include "gfx/headless_backend.h"
+#include "harness/recorder.h"
+#include "machine/files.h"
+#include "platform/headless_backend.h"
 #include "render/bike_drawing.h"
-#include "render/bike_model.h"
-#include "render/effects.h"
 #include "render/scenery.h"
+#include "ride/bike_model.h"
+#include "ride/motion.h"
+#include "screens/effects.h"
+#include "screens/options.h"
+#include "screens/records.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -63,7 +65,6 @@ std::unique_ptr<Machine> benchMachine() {
     MachineSetup setup;
     setup.firstSeed = 4242;
     setup.startTimeOfDay = 45000;
-    setup.maxTicks = INT64_MAX;
     return std::make_unique<Machine>(makeHeadlessBackend(), setup);
 }
 
@@ -86,7 +87,7 @@ public:
     void pass(benchmark::State& state) {
         if (++count_ % 7 == 0) {
             const std::string& key = riderKeys()[(count_ / 7) % riderKeys().size()];
-            if (!key.empty()) m_->pushTestKey(key);
+            if (!key.empty()) m_->enterKey(key);
         }
         try {
             if (playOnePass(*g_, *m_)) {
@@ -105,7 +106,7 @@ public:
 
 private:
     void begin() {
-        m_->pushTestKey(keys::plain(keys::kEnter));
+        m_->enterKey(keys::plain(keys::kEnter));
         startUp(*g_, *m_, "");
     }
     std::unique_ptr<Machine> m_;
@@ -135,10 +136,12 @@ struct Wreck {
         g->speed = 30;
         g->pitch = 120;
         placeBikeModel(*g);
-        orientBike(*g, *m);
+        orientBike(*g);
         setDrawPage(m->screen, 1);
-        drawBike(*g, *m);
-        drawGroundAndRamp(*g, *m);
+        placeBikeModel(*g);
+        drawBike(*g, m->screen);
+        advanceTrack(*g);
+        drawGroundAndRamp(*g, m->screen);
     }
 };
 
@@ -173,11 +176,13 @@ void BM_OptionsPass(benchmark::State& state) {
     constexpr int64_t kTicks = 100;  // six passes a retrace: 600 passes
     for (auto _ : state) {
         state.PauseTiming();
-        MachineSetup setup;
-        setup.script.push_back({kTicks, false, keys::plain(keys::kEnter)});
-        setup.scripted = true;
-        setup.maxTicks = INT64_MAX;
-        auto m = std::make_unique<Machine>(makeHeadlessBackend(), setup);
+        // The Enter that ends the screen comes at its tick from a script.
+        RecorderSetup harness;
+        harness.script.push_back({kTicks, false, keys::plain(keys::kEnter)});
+        harness.scripted = true;
+        auto recorder = std::make_unique<Recorder>(std::move(harness), MachineSetup{});
+        auto m = std::make_unique<Machine>(makeHeadlessBackend(), MachineSetup{});
+        recorder->attach(*m);
         auto g = std::make_unique<GameState>();
         state.ResumeTiming();
         runOptionsScreen(*g, *m);

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "gfx/present.h"
-#include "gfx/shown_picture.h"
+#include "kit/present.h"
+#include "kit/shown_picture.h"
 
 static void BM_PresentPage(benchmark::State& state) {
     Screen screen;

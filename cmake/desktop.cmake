@@ -1,11 +1,11 @@
 # The desktop install beside the program and its initial data files: icons drawn
 # by the game itself from its bike figure, a desktop entry that starts the game
-# in the user data folder, and a manual page made from --help.
+# in the user data folder, and the manual page.
 
 # The icons: built and drawn at build time.
 add_executable(moxyl_make_icon tools/make_icon.cpp)
 target_compile_options(moxyl_make_icon PRIVATE ${MOXYL_WARNINGS})
-target_link_libraries(moxyl_make_icon PRIVATE moxyl_core)
+target_link_libraries(moxyl_make_icon PRIVATE moxyl_icon moxyl_kit PkgConfig::PNG)
 set(MOXYL_ICON_SIZES 48 64 128 256)
 set(MOXYL_ICONS)
 foreach(size IN LISTS MOXYL_ICON_SIZES)
@@ -21,23 +21,8 @@ foreach(size IN LISTS MOXYL_ICON_SIZES)
 endforeach()
 add_custom_target(moxyl_icons ALL DEPENDS ${MOXYL_ICONS})
 
-# The manual page, from what --help and --version say.
-find_program(MOXYL_HELP2MAN help2man)
-if(MOXYL_HELP2MAN)
-  set(MOXYL_MANUAL ${CMAKE_BINARY_DIR}/moxyl.6)
-  add_custom_command(OUTPUT ${MOXYL_MANUAL}
-    COMMAND ${MOXYL_HELP2MAN} --no-info --no-discard-stderr --section=6
-            "--name=a wire-frame stunt bike game: ramps, flips, rolls, spins and landings"
-            "--version-string=moxyl ${PROJECT_VERSION}"
-            --output=${MOXYL_MANUAL} $<TARGET_FILE:moxyl>
-    DEPENDS moxyl
-    COMMENT "Writing the manual page from --help"
-    VERBATIM)
-  add_custom_target(moxyl_manual ALL DEPENDS ${MOXYL_MANUAL})
-  install(FILES ${MOXYL_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-else()
-  message(WARNING "help2man is missing, so no manual page is made (scripts/install-deps.sh installs it)")
-endif()
+# The manual page, written by hand in man/moxyl.6; a test below holds it to --help.
+install(FILES ${PROJECT_SOURCE_DIR}/man/moxyl.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The desktop entry names the installed program by its full path, under the prefix
 # that `cmake --install` is given, so it is written when installing.
@@ -49,4 +34,7 @@ if(MOXYL_TESTS)
   add_test(NAME Install.EveryFileAndTheDesktopEntryStartsTheInstalledGame
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh
             ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${CMAKE_SOURCE_DIR})
+  # man reads the page without a warning, and it names every option of --help.
+  add_test(NAME Manual.ReadsCleanlyAndDescribesEveryOptionOfHelp
+    COMMAND sh ${PROJECT_SOURCE_DIR}/man/check_manual.sh $<TARGET_FILE:moxyl> ${PROJECT_SOURCE_DIR}/man/moxyl.6)
 endif()

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <memory>
 
-#include "gfx/files.h"
-#include "gfx/headless_backend.h"
+#include "machine/files.h"
+#include "platform/headless_backend.h"
 
 namespace {
 

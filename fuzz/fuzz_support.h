@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "gfx/machine.h"
+#include "machine/machine.h"
 
 // A property that must hold for every input; a broken one stops the fuzzer with the input saved.
 #define FUZZ_CHECK(condition, what)                                                   \

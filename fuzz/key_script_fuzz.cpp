@@ -4,9 +4,10 @@
 #include <cctype>
 
 #include "fuzz_support.h"
-#include "gfx/headless_backend.h"
-#include "gfx/key_names.h"
-#include "gfx/key_script.h"
+#include "harness/key_names.h"
+#include "harness/key_script.h"
+#include "harness/recorder.h"
+#include "platform/headless_backend.h"
 
 namespace {
 
@@ -58,12 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "seed and clock survive");
         FUZZ_CHECK(sameKeys(back->keys, script->keys), "the keys survive, in order");
 
-        // The program hands the keys to a machine, which schedules them by moment.
-        MachineSetup setup;
-        setup.script = script->keys;
-        setup.scripted = true;
-        Machine machine(makeHeadlessBackend(), std::move(setup));
-        (void)machine;
+        // The program hands the keys to the harness, which schedules them by moment.
+        RecorderSetup harness;
+        harness.script = script->keys;
+        harness.scripted = true;
+        Recorder recorder(std::move(harness), MachineSetup{});
+        Machine machine(makeHeadlessBackend(), MachineSetup{});
+        recorder.attach(machine);
     }
     return 0;
 }

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include "frontend/records.h"
 #include "fuzz_support.h"
-#include "game/numbers.h"
+#include "screens/records.h"
+#include "state/numbers.h"
 
 namespace {
 
@@ -20,18 +20,18 @@ bool printable(const std::string& text) {
 void expectSameRecords(const GameState& a, const GameState& b) {
     FUZZ_CHECK(a.arcadeHighScore == b.arcadeHighScore, "arcadeHighScore survives a save");
     FUZZ_CHECK(a.simHighScore == b.simHighScore, "simHighScore survives a save");
-    FUZZ_CHECK(a.arcadeBestTrickScore == b.arcadeBestTrickScore, "arcadeBestTrickScore");
-    FUZZ_CHECK(a.arcadeBestTrickFlips == b.arcadeBestTrickFlips, "arcadeBestTrickFlips");
-    FUZZ_CHECK(a.arcadeBestTrickName == b.arcadeBestTrickName, "arcadeBestTrickName");
-    FUZZ_CHECK(a.arcadeBestTrickRolls == b.arcadeBestTrickRolls, "arcadeBestTrickRolls");
-    FUZZ_CHECK(a.arcadeBestTrickSpin == b.arcadeBestTrickSpin, "arcadeBestTrickSpin");
-    FUZZ_CHECK(a.arcadeBestTrickExtras == b.arcadeBestTrickExtras, "arcadeBestTrickExtras");
-    FUZZ_CHECK(a.simBestTrickScore == b.simBestTrickScore, "simBestTrickScore");
-    FUZZ_CHECK(a.simBestTrickFlips == b.simBestTrickFlips, "simBestTrickFlips");
-    FUZZ_CHECK(a.simBestTrickName == b.simBestTrickName, "simBestTrickName");
-    FUZZ_CHECK(a.simBestTrickRolls == b.simBestTrickRolls, "simBestTrickRolls");
-    FUZZ_CHECK(a.simBestTrickSpin == b.simBestTrickSpin, "simBestTrickSpin");
-    FUZZ_CHECK(a.simBestTrickExtras == b.simBestTrickExtras, "simBestTrickExtras");
+    FUZZ_CHECK(a.arcadeBestTrick.score == b.arcadeBestTrick.score, "arcadeBestTrickScore");
+    FUZZ_CHECK(a.arcadeBestTrick.flips == b.arcadeBestTrick.flips, "arcadeBestTrickFlips");
+    FUZZ_CHECK(a.arcadeBestTrick.name == b.arcadeBestTrick.name, "arcadeBestTrickName");
+    FUZZ_CHECK(a.arcadeBestTrick.rolls == b.arcadeBestTrick.rolls, "arcadeBestTrickRolls");
+    FUZZ_CHECK(a.arcadeBestTrick.spin == b.arcadeBestTrick.spin, "arcadeBestTrickSpin");
+    FUZZ_CHECK(a.arcadeBestTrick.extras == b.arcadeBestTrick.extras, "arcadeBestTrickExtras");
+    FUZZ_CHECK(a.simBestTrick.score == b.simBestTrick.score, "simBestTrickScore");
+    FUZZ_CHECK(a.simBestTrick.flips == b.simBestTrick.flips, "simBestTrickFlips");
+    FUZZ_CHECK(a.simBestTrick.name == b.simBestTrick.name, "simBestTrickName");
+    FUZZ_CHECK(a.simBestTrick.rolls == b.simBestTrick.rolls, "simBestTrickRolls");
+    FUZZ_CHECK(a.simBestTrick.spin == b.simBestTrick.spin, "simBestTrickSpin");
+    FUZZ_CHECK(a.simBestTrick.extras == b.simBestTrick.extras, "simBestTrickExtras");
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Accepted: only what the game itself could hold.
-    for (const std::string* t : {&g->arcadeBestTrickName, &g->arcadeBestTrickExtras,
-                                 &g->simBestTrickName, &g->simBestTrickExtras}) {
+    for (const std::string* t : {&g->arcadeBestTrick.name, &g->arcadeBestTrick.extras,
+                                 &g->simBestTrick.name, &g->simBestTrick.extras}) {
         FUZZ_CHECK(printable(*t), "a loaded text holds printable characters only");
     }
-    FUZZ_CHECK(std::isfinite(g->simBestTrickLanding), "a loaded landing is a finite number");
+    FUZZ_CHECK(std::isfinite(g->simBestTrick.landing), "a loaded landing is a finite number");
 
     // Saved and loaded again, the records come back as they were, and a second
     // save writes the very same bytes.
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(false, "the game cannot read back the file it saved");
     }
     expectSameRecords(*g, *again);
-    FUZZ_CHECK(again->simBestTrickLanding ==
-                   static_cast<float>(saturate32(nearest(g->simBestTrickLanding))),
+    FUZZ_CHECK(again->simBestTrick.landing ==
+                   static_cast<float>(saturate32(nearest(g->simBestTrick.landing))),
                "the landing is saved rounded half to even");
     saveRecords(*again, m, again->arcadeHighScore, again->simHighScore);
     FUZZ_CHECK(readFuzzFile(kRecordsFile) == first, "saving what was loaded changes nothing");

@@ -1,7 +1,7 @@
 // Any bytes as rqvtpz.ini: the game reads a usable setting from them or ends
 // with an error naming the file, and what it writes it reads back the same.
-#include "frontend/options.h"
 #include "fuzz_support.h"
+#include "screens/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enterFuzzFolder();

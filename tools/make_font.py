@@ -166,7 +166,7 @@ def main():
         out.write("// Debian's console-setup (" + ", ".join(FONTS) + ").\n")
         out.write("// Licence: see font_data.LICENSE beside this file. Do not edit by hand.\n")
         out.write("//\n// 14 rows a character, top row first, bit 7 the leftmost pixel.\n\n")
-        out.write('#include "gfx/kit.h"\n\n')
+        out.write('#include "kit/kit.h"\n\n')
         out.write("const std::array<std::array<uint8_t, kCellHeight>, 256>& fontGlyphs() {\n")
         out.write("    static const std::array<std::array<uint8_t, kCellHeight>, 256> glyphs{{\n")
         for byte, (glyph, note) in enumerate(rows):

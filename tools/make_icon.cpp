@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "render/bike_icon.h"
+#include "bike_icon.h"
 
 namespace {
 

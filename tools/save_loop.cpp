@@ -12,8 +12,8 @@
 #include <iostream>
 #include <memory>
 
-#include "frontend/records.h"
-#include "gfx/headless_backend.h"
+#include "platform/headless_backend.h"
+#include "screens/records.h"
 #include "soak/save_rounds.h"
 
 int main(int argc, char** argv) {

@@ -1,29 +1,29 @@
 #include "game/frame_loop.h"
 
-#include "game/hud.h"
-#include "game/trace.h"
 #include "render/bike_drawing.h"
-#include "render/bike_model.h"
+#include "render/hud.h"
 #include "render/scenery.h"
+#include "ride/bike_model.h"
 #include "ride/controls.h"
 #include "ride/landing.h"
 #include "ride/motion.h"
 #include "ride/tricks.h"
+#include "screens/crash.h"
 
-void drawSpeedLines(Screen& s) {
-    drawLine(s, kModeReplace, 7, 190, 535, 130, 535);
-    drawLine(s, kModeReplace, 7, 210, 542, 140, 542);
-    drawLine(s, kModeReplace, 7, 150, 555, 110, 555);
+void landingStep(GameState& g, Machine& m) {
+    if (!touchDownStep(g, m)) return;
+    if (isCrash(g)) runCrashScreens(g, m);
+    judgeLanding(g, m);
 }
 
-RunEnd runFrameLoop(GameState& g, Machine& m) {
+RunEnd runFrameLoop(GameState& g, Machine& m, PassWatcher* watcher) {
     for (;;) {
-        if (std::optional<RunEnd> end = playOnePass(g, m)) return *end;
+        if (std::optional<RunEnd> end = playOnePass(g, m, watcher)) return *end;
     }
 }
 
-std::optional<RunEnd> playOnePass(GameState& g, Machine& m) {
-    m.beginPass();
+std::optional<RunEnd> playOnePass(GameState& g, Machine& m, PassWatcher* watcher) {
+    if (watcher) watcher->passBegun(m);
     turboRefillStep(g, m);
 
     // Show the page drawn last and clear the other; the frame lasts one retrace
@@ -38,11 +38,14 @@ std::optional<RunEnd> playOnePass(GameState& g, Machine& m) {
 
     // A crash ended the run in the last frame: start the program again.
     if (g.gameOver == 1) {
-        tracePass(g, m, "restart");
+        if (watcher) watcher->passEnded(g, m, "restart");
         return RunEnd::restart;
     }
 
-    orientBike(g, m);
+    // The figure turns by the spin of this frame; a kickout held out may earn points.
+    spinRotationStep(g);
+    kickoutPointsStep(g, m);
+    orientBike(g);
     rideOutStep(g, m);
     rampStep(g);
     flipMessageStep(g);
@@ -53,7 +56,10 @@ std::optional<RunEnd> playOnePass(GameState& g, Machine& m) {
 
     // Drawn in this order, so the display lies over everything else.
     if (g.gameMode == 0) drawTurboMeter(g, m);
-    drawBike(g, m);
+    // The model is placed now for the next frame's orientBike; this frame draws
+    // the points that orientBike and the height already moved.
+    placeBikeModel(g);
+    drawBike(g, m.screen);
     if (g.speed > 35 && g.height == 0) {
         if (g.turboActive == 1 && g.gameMode == 0) {
             drawTurboStreaks(m);
@@ -63,18 +69,20 @@ std::optional<RunEnd> playOnePass(GameState& g, Machine& m) {
     }
     turboBurnStep(g);
     comboLineStep(g);
-    drawGroundAndRamp(g, m);
+    // The bike stands still on the screen; the track scrolls under it.
+    advanceTrack(g);
+    drawGroundAndRamp(g, m.screen);
     readRiderControls(g, m);
 
     // Escape leaves at once: this frame's display is never drawn or shown.
     if (g.keyText == keys::plain(keys::kEscape)) {
-        tracePass(g, m, "escape");
+        if (watcher) watcher->passEnded(g, m, "escape");
         return RunEnd::escape;
     }
 
-    drawHud(g, m);
-    m.passDrawn();
+    drawHud(g, m.screen);
+    if (watcher) watcher->passDrawn(m);
     std::swap(g.drawPage, g.shownPage);
-    tracePass(g, m, "swap");
+    if (watcher) watcher->passEnded(g, m, "swap");
     return std::nullopt;
 }

@@ -3,15 +3,18 @@
 
 #include <optional>
 
-#include "game/game_state.h"
-#include "gfx/machine.h"
+#include "game/pass_watcher.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 enum class RunEnd { restart, escape };
 
-// Plays until a game over (restart) or Escape.
-RunEnd runFrameLoop(GameState& g, Machine& m);
+// Plays until a game over (restart) or Escape; `watcher` (may be null) sees every pass.
+RunEnd runFrameLoop(GameState& g, Machine& m, PassWatcher* watcher = nullptr);
+// The landing step of a frame: at touch-down a crash shows its screens first; the
+// landing is judged after them all the same, and the restart that follows discards
+// what that changes.
+void landingStep(GameState& g, Machine& m);
 // One pass of the frame loop; nothing once the pages are exchanged and play
 // goes on, else how the run ends.
-std::optional<RunEnd> playOnePass(GameState& g, Machine& m);
-// The three grey lines behind a fast bike on the ground.
-void drawSpeedLines(Screen& s);
+std::optional<RunEnd> playOnePass(GameState& g, Machine& m, PassWatcher* watcher = nullptr);

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <string>
 
-#include "frontend/options.h"
-#include "frontend/records.h"
-#include "frontend/title.h"
-#include "game/palette.h"
-#include "render/bike_drawing.h"
-#include "render/bike_model.h"
-#include "render/effects.h"
+#include "ride/bike_model.h"
+#include "screens/effects.h"
+#include "screens/intro_zoom.h"
+#include "screens/options.h"
+#include "screens/records.h"
+#include "screens/title.h"
+#include "state/palette.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "game/game_state.h"
-#include "gfx/machine.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 // The hidden code word: the tail, leading blanks removed and folded to lower
 // case, starts with these 14 letters.

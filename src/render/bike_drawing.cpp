@@ -1,8 +1,7 @@
-// Drawing the bike figure from bikePoints, and the zoom-in that opens a run.
+// Drawing the bike figure from bikePoints.
 #include "render/bike_drawing.h"
 
-#include "game/numbers.h"
-#include "render/bike_model.h"
+#include "state/colours.h"
 
 namespace {
 
@@ -20,17 +19,12 @@ void line(Screen& s, int colour, const Point3& a, const Point3& b) {
 
 }  // namespace
 
-void drawBike(GameState& g, Machine& m) {
-    // The model is placed now for the next frame's orientBike; this frame
-    // draws the points that orientBike and the height move already made.
-    placeBikeModel(g);
-
-    Screen& s = m.screen;
+void drawBike(const GameState& g, Screen& s) {
     const auto& p = g.bikePoints;
     const bool fire = g.firePalette == 1;
-    const int wheels = fire ? 250 : 15;
-    const int frame = fire ? 250 : 10;
-    const int rider = fire ? 250 : 7;
+    const int wheels = fire ? kGroundWhite : kWhite;
+    const int frame = fire ? kGroundWhite : kLightGreen;
+    const int rider = fire ? kGroundWhite : kGrey;
 
     // The wheels keep their size whatever the turn; only the kickout, which
     // lays the bike on its side, shows them edge-on as flat ellipses.
@@ -44,49 +38,4 @@ void drawBike(GameState& g, Machine& m) {
     for (const Stroke& st : kFrameStrokes) line(s, frame, p[st.from], p[st.to]);
     fillCircle(s, kModeReplace, rider, p[6].x, p[6].y, 6);
     for (const Stroke& st : kRiderStrokes) line(s, rider, p[st.from], p[st.to]);
-}
-
-void playIntroZoom(GameState& g, Machine& m) {
-    if (g.fastestSpeed == 1) return;
-
-    // Leg A and arm A stand out in green while the figure is large.
-    struct ZoomStroke {
-        int from, to, colour;
-    };
-    static constexpr ZoomStroke kZoomRider[] = {
-        {6, 7, 7},    {7, 8, 10},   {8, 9, 10},  {7, 18, 7},  {18, 19, 7},
-        {10, 11, 10}, {11, 12, 10}, {15, 16, 7}, {17, 16, 7}, {15, 10, 7},
-    };
-    static constexpr Stroke kZoomFrame[] = {{2, 3}, {3, 4}, {1, 5}};
-
-    resetBikeModel(g);
-    Screen& s = m.screen;
-    int shown = 1;
-    for (int step = 0; step < 19; ++step) {
-        const double scale = 10.0 - 0.5 * step;
-        // Showing the page waits one retrace: the zoom runs one step a refresh.
-        m.showPage(shown);
-        setDrawPage(s, g.drawPage);
-        fillScreen(s, 0);
-
-        // The model's origin sits at (200, 569): the figure grows about it.
-        const int factor = static_cast<int>(nearest(160.0 * scale));
-        Point3* pts = &g.bikePoints[1];
-        scalePoints(kBikePointCount, factor, factor, 0, &g.bikeModel[1], pts);
-        translatePoints(kBikePointCount, 200, 569, 0, pts, pts);
-
-        const auto& p = g.bikePoints;
-        drawLine(s, kModeReplace, 15, 0, 570, 800, 570);
-        const int wheel = static_cast<int>(nearest(15.0 * scale));
-        drawCircle(s, kModeReplace, 15, p[1].x, p[1].y, wheel);
-        drawCircle(s, kModeReplace, 15, p[2].x, p[2].y, wheel);
-        for (const Stroke& st : kZoomFrame) line(s, 10, p[st.from], p[st.to]);
-        fillCircle(s, kModeReplace, 7, p[6].x, p[6].y, static_cast<int>(nearest(6.0 * scale)));
-        for (const ZoomStroke& st : kZoomRider) line(s, st.colour, p[st.from], p[st.to]);
-
-        const int drawn = g.drawPage;
-        g.drawPage = static_cast<int16_t>(shown);
-        shown = drawn;
-    }
-    // The last page drawn is shown by the first frame of the run.
 }

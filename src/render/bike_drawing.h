@@ -1,8 +1,8 @@
-// Drawing the bike figure, and the zoom-in that opens every run.
+// Drawing the bike figure from its points.
 #pragma once
 
-#include "game/game_state.h"
-#include "gfx/machine.h"
+#include "kit/kit.h"
+#include "state/game_state.h"
 
-void drawBike(GameState& g, Machine& m);
-void playIntroZoom(GameState& g, Machine& m);
+// The wheels, frame and rider through bikePoints 1..19; in the fire colours after a crash.
+void drawBike(const GameState& g, Screen& s);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/numbers.h"
+#include "state/numbers.h"
 
 namespace {
 

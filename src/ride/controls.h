@@ -1,8 +1,8 @@
 // Rider controls: one key per frame, applied to the rider's inputs.
 #pragma once
 
-#include "game/game_state.h"
-#include "gfx/machine.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 // The air controls' test: past the ramp's lip and not riding out a landing.
 bool inFlight(const GameState& g);

@@ -1,13 +1,13 @@
 // Landing evaluation: waits for the falling bike to reach the ground, then
-// judges the landing (crash, missed trick or good landing), scores it and
-// clears the jump for the ride-out.
+// judges the landing (missed trick or good landing), scores it and clears the
+// jump for the ride-out. A crash's screens are the frame loop's to show.
 #include "ride/landing.h"
 
-#include "frontend/crash.h"
-#include "frontend/record_screens.h"
-#include "game/hud.h"
-#include "game/numbers.h"
+#include "render/hud.h"
+#include "ride/taunts.h"
 #include "ride/tricks.h"
+#include "state/colours.h"
+#include "state/numbers.h"
 
 namespace {
 
@@ -23,24 +23,11 @@ void normalise(float& angle) {
 
 bool between(double low, double v, double high) { return low < v && v < high; }
 
-bool isCrash(const GameState& g) {
-    return between(90, g.pitch, 280) || between(50, g.rollAngle, 310) || between(4, g.spinStep, 9) ||
-           between(-9, g.spinStep, -4) || g.kickoutActive != 0;
-}
-
-void crash(GameState& g, Machine& m) {
-    showCrashScreen(g, m);
-    if (g.newBestTrick > 0) showNewBestTrick(g, m);
-    const int32_t highScore = g.gameMode == 1 ? g.simHighScore : g.arcadeHighScore;
-    if (highScore <= g.score) showNewHighScore(g, m);
-    g.gameOver = 1;
-}
-
 void missedTrick(GameState& g, Machine& m) {
     // The words flash: the page being drawn is shown at once.
-    drawTextCentered(m.screen, 15, "Trick Missed", 500, 0);
-    drawTextCentered(m.screen, 15, "Trick Missed", 200, 587);
-    drawTextCentered(m.screen, 15, "Trick Missed", 600, 587);
+    drawTextCentered(m.screen, kWhite, "Trick Missed", 500, 0);
+    drawTextCentered(m.screen, kWhite, "Trick Missed", 200, 587);
+    drawTextCentered(m.screen, kWhite, "Trick Missed", 600, 587);
     m.showPage(g.drawPage);
     if (g.gameMode == 0) g.score = saturate32(static_cast<int64_t>(g.score) - 35);
     g.messageLine2.clear();
@@ -145,21 +132,25 @@ void clearJump(GameState& g) {
 
 }  // namespace
 
-void landingStep(GameState& g, Machine& m) {
-    if (g.jumpTimer != -2) return;
+bool isCrash(const GameState& g) {
+    return between(90, g.pitch, 280) || between(50, g.rollAngle, 310) || between(4, g.spinStep, 9) ||
+           between(-9, g.spinStep, -4) || g.kickoutActive != 0;
+}
+
+bool touchDownStep(GameState& g, Machine& m) {
+    if (g.jumpTimer != -2) return false;
     // Every falling frame may earn a point, whether or not the ground is reached.
     if (m.oneIn(15) == 3) addTrickPoints(g, 1);
-    if (g.height < 0) return;
+    if (g.height < 0) return false;
 
     g.messageLine2.clear();
     g.spinText.clear();
     normalise(g.pitch);
     normalise(g.rollAngle);
+    return true;
+}
 
-    // A crash ends the run after its screens; the evaluation still finishes
-    // this frame, and the restart that follows discards it.
-    if (isCrash(g)) crash(g, m);
-
+void judgeLanding(GameState& g, Machine& m) {
     if (between(75, g.pitch, 300)) {
         missedTrick(g, m);
     } else {

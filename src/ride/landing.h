@@ -1,7 +1,16 @@
-// Landing evaluation: crash, missed trick or good landing, and its score.
+// Landing evaluation: the touch-down, the crash test, and the judgement of a
+// missed trick or a good landing with its score. The frame loop runs them in
+// this order, with a crash's screens between the test and the judgement.
 #pragma once
 
-#include "game/game_state.h"
-#include "gfx/machine.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
-void landingStep(GameState& g, Machine& m);
+// The falling bike may earn a point; true when it has reached the ground this
+// frame, its messages cleared and its pitch and roll brought into 0..360.
+bool touchDownStep(GameState& g, Machine& m);
+// A landing at these angles, spinning or with the kickout out, is a crash.
+bool isCrash(const GameState& g);
+// Judges the touch-down as a missed trick or a good landing, scores it, and
+// clears the jump for the ride-out.
+void judgeLanding(GameState& g, Machine& m);

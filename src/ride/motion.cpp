@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/numbers.h"
 #include "ride/tricks.h"
+#include "state/numbers.h"
 
 namespace {
 
@@ -41,6 +41,7 @@ void halfTurn(GameState& g, int direction) {
 void turboRefillStep(GameState& g, Machine& m) {
     if (g.gameMode != 0) return;
     const double now = m.timeOfDay();
+    // Mend: Turbo after midnight.
     // A charge time more than a second ahead means the clock passed midnight: charge now.
     if (now > g.nextTurboTick || g.nextTurboTick > now + 1.0) {
         g.nextTurboTick = now + 1.0;
@@ -137,6 +138,7 @@ void jumpStep(GameState& g, Machine& m) {
     if (!(g.trackPos - g.rampHeight * 1.5 > 600 && -g.height >= g.rampHeight && g.jumpTimer >= -1)) return;
     if (g.jumpTimer == -1) {
         g.height = static_cast<float>(-g.rampHeight);
+        // Mend: Saturating fields.
         // Only a master-mode speed beyond 130,000 could leave the field: it saturates.
         g.jumpTimer = saturate16(nearest(g.speed / 4.0 + g.rampHeight / 9.0));
         g.trickPoints = saturate16(nearest(g.jumpTimer / 7.0));
@@ -156,9 +158,11 @@ void fallStep(GameState& g) {
     if (above > 0) {
         next = static_cast<float>(g.height + above * 0.04);
     } else {
+        // Mend: Sinking above 800.
         // Higher than 800 the fall would lift the bike: sink back, at least a pixel a frame.
         next = static_cast<float>(g.height + std::max(1.0, 0.04 * -above));
     }
+    // Mend: No hang under 800.
     // A few hundredths of a pixel under the 800 line, four per cent of the way is
     // less than the height's single precision can hold: the bike would hang there
     // for ever. It moves on by the least step instead, until the fall can take it.
@@ -167,6 +171,7 @@ void fallStep(GameState& g) {
 }
 
 void advanceTrack(GameState& g) {
+    // Mend: Saturating fields.
     // Master-mode speeds can run past the field: hold it there, which still passes the lip.
     g.trackPos = saturate16(nearest(g.trackPos + static_cast<double>(g.speed)));
 }

@@ -2,8 +2,8 @@
 // the take-off, the climb and the fall, and the track's scroll.
 #pragma once
 
-#include "game/game_state.h"
-#include "gfx/machine.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 void turboRefillStep(GameState& g, Machine& m);
 void turboBurnStep(GameState& g);

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/numbers.h"
+#include "state/numbers.h"
 
 namespace {
 
@@ -102,11 +102,10 @@ void bestTrickCheck(GameState& g) {
     const bool backwards = g.frontFlipCount < g.backFlipCount;
     const int16_t flips = backwards ? g.backFlipCount : g.frontFlipCount;
 
-    const int16_t recordPoints = arcade ? g.arcadeBestTrickScore : g.simBestTrickScore;
-    if (!(recordPoints < g.trickPoints)) return;
+    if (!(bestTrickOf(g).score < g.trickPoints)) return;
     // Simulation compares the raw points with the stored, scaled record, and
     // asks for more than half the record's landing.
-    if (!arcade && !(g.landingPercent > g.simBestTrickLanding / 2.0)) return;
+    if (!arcade && !(g.landingPercent > g.simBestTrick.landing / 2.0)) return;
 
     const int16_t points =
         arcade ? g.trickPoints : saturate16(nearest(g.trickPoints * static_cast<double>(g.landingPercent) / 100));
@@ -121,22 +120,15 @@ void bestTrickCheck(GameState& g) {
 
     const int16_t spin = g.spinTurns > 0 ? saturate16(nearest(g.spinTurns * 360.0)) : int16_t{0};
 
-    if (arcade) {
-        g.arcadeBestTrickScore = points;
-        g.arcadeBestTrickFlips = flips;
-        g.arcadeBestTrickName = name;
-        g.arcadeBestTrickRolls = g.rollCount;
-        g.arcadeBestTrickSpin = spin;
-        g.arcadeBestTrickExtras = extras;
-    } else {
-        g.simBestTrickScore = points;
-        g.simBestTrickFlips = flips;
-        g.simBestTrickName = name;
-        g.simBestTrickRolls = g.rollCount;
-        g.simBestTrickSpin = spin;
-        g.simBestTrickExtras = extras;
-        g.simBestTrickLanding = g.landingPercent;
-    }
+    BestTrick& record = arcade ? g.arcadeBestTrick : g.simBestTrick;
+    record.score = points;
+    record.flips = flips;
+    record.name = name;
+    record.rolls = g.rollCount;
+    record.spin = spin;
+    record.extras = extras;
+    // Arcade keeps no landing with its best trick.
+    if (!arcade) record.landing = g.landingPercent;
     g.newBestTrick = 1;
     // Points are held in tens: the appended "0" makes 452 read as 4520.
     g.messageLine2 = "A New Record!!!" + padded(points) + "0 points.";

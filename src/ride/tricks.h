@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/game_state.h"
-#include "gfx/machine.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 // Adds to the jump's trick points, which saturate in their 16-bit field.
 void addTrickPoints(GameState& g, int points);

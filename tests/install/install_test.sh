@@ -44,7 +44,7 @@ for size in 48 64 128 256; do
   [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
 done
 
-# The manual page is the program's own --help.
+# The manual page (man/moxyl.6), by its title and an option it describes.
 grep -q '^\.TH MOXYL "6"' "$prefix/share/man/man6/moxyl.6" || fail "the manual page has no MOXYL(6) title"
 grep -q 'user\\-data' "$prefix/share/man/man6/moxyl.6" || fail "the manual page does not describe --user-data"
 

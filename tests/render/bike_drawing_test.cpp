@@ -7,8 +7,8 @@
 #include <numbers>
 #include <set>
 
-#include "render/bike_model.h"
 #include "render/render_fixture.h"
+#include "ride/bike_model.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class BikeDrawingTest : public RenderTest {
 protected:
     void SetUp() override {
         placeBikeModel(g);
-        orientBike(g, m);  // the rest figure: axles (231, 555) and (168, 555), head (215, 508)
+        orientBike(g);  // the rest figure: axles (231, 555) and (168, 555), head (215, 508)
     }
     int at(int x, int y) const { return getPoint(m.screen, x, y); }
     std::set<int> coloursOnPage() const {
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(BikeDrawingTest, RestFigureHasRoundWheelsOnTheGroundAndAHead) {
-    drawBike(g, m);
+    drawBike(g, m.screen);
     struct Probe {
         int x, y, colour;
     };
@@ -44,7 +44,7 @@ TEST_F(BikeDrawingTest, RestFigureHasRoundWheelsOnTheGroundAndAHead) {
 
 TEST_F(BikeDrawingTest, KickoutDrawsFlatWheels) {
     g.kickoutActive = 1;  // the points stay as they are: only the wheel shape changes
-    drawBike(g, m);
+    drawBike(g, m.screen);
     for (int cx : {231, 168}) {
         SCOPED_TRACE(cx);
         EXPECT_EQ(at(cx + 15, 555), 15);
@@ -67,17 +67,17 @@ TEST_F(BikeDrawingTest, FirePaletteDrawsEveryStrokeIn250) {
         g.kickoutActive = c.kickout;
         g.pitch = 30;  // a turned figure, so that few strokes overlap
         placeBikeModel(g);
-        orientBike(g, m);
+        orientBike(g);
         const GameState before = g;
 
         setDrawPage(m.screen, 0);
         fillScreen(m.screen, 0);
-        drawBike(g, m);
+        drawBike(g, m.screen);
         g = before;
         g.firePalette = 1;
         setDrawPage(m.screen, 1);
         fillScreen(m.screen, 0);
-        drawBike(g, m);
+        drawBike(g, m.screen);
 
         const auto& normal = m.screen.pages[0];
         const auto& fire = m.screen.pages[1];
@@ -109,7 +109,7 @@ TEST_F(BikeDrawingTest, StrokesJoinTheRightPointsInTheirColours) {
         py[i] = std::round(300 + 250 * std::sin(a));
         g.bikePoints[i] = {static_cast<int16_t>(px[i]), static_cast<int16_t>(py[i]), 0};
     }
-    drawBike(g, m);
+    drawBike(g, m.screen);
 
     auto nearby = [&](double x, double y, int colour) {
         for (int dy = -1; dy <= 1; ++dy)
@@ -149,88 +149,12 @@ TEST_F(BikeDrawingTest, StrokesJoinTheRightPointsInTheirColours) {
     EXPECT_EQ(at(static_cast<int>(px[6]), static_cast<int>(py[6])), 7);
 }
 
-TEST_F(BikeDrawingTest, PlacesTheModelForTheNextFrameAndDrawsThePointsAsTheyAre) {
-    const auto points = g.bikePoints;
+TEST_F(BikeDrawingTest, DrawsThePointsAsTheyAreNotTheModelPlacedForTheNextFrame) {
     g.riderPose = 1;
-    drawBike(g, m);
-    EXPECT_EQ(g.bikePoints, points);
+    placeBikeModel(g);  // as the frame loop does just before drawing
+    drawBike(g, m.screen);
     EXPECT_EQ(g.bikeModel[6], (Point3{203, 468, 0}));  // the standing head, placed
     EXPECT_EQ(at(215, 508), 7);                        // but this frame's head is seated
-}
-
-// --- The zoom-in -----------------------------------------------------------
-
-TEST(IntroZoomTest, DoesNothingAtTheFastestSpeed) {
-    GameState g;
-    Machine m{makeHeadlessBackend(), roomySetup()};
-    for (auto& page : m.screen.pages) std::fill(page.begin(), page.end(), uint8_t{5});
-    g.fastestSpeed = 1;
-    const GameState before = g;
-    const auto pages = m.screen.pages;
-    playIntroZoom(g, m);
-    EXPECT_EQ(m.tick(), 0);
-    EXPECT_EQ(g.drawPage, 0);
-    EXPECT_EQ(g.bikeModel, before.bikeModel);
-    EXPECT_EQ(g.bikePoints, before.bikePoints);
-    EXPECT_EQ(m.screen.pages, pages);
-}
-
-TEST(IntroZoomTest, NineteenStepsShrinkTheFigureToItsRidingSize) {
-    std::vector<RecordingBackend::Shown> shown;
-    Machine m{std::make_unique<RecordingBackend>(&shown), roomySetup()};
-    GameState g;
-    std::fill(m.screen.pages[0].begin(), m.screen.pages[0].end(), uint8_t{6});
-    std::fill(m.screen.pages[1].begin(), m.screen.pages[1].end(), uint8_t{5});
-
-    playIntroZoom(g, m);
-
-    constexpr int kWheel[19] = {150, 142, 135, 128, 120, 112, 105, 98, 90, 82,
-                                75,  68,  60,  52,  45,  38,  30,  22, 15};
-    constexpr int kHead[19] = {60, 57, 54, 51, 48, 45, 42, 39, 36, 33,
-                               30, 27, 24, 21, 18, 15, 12, 9,  6};
-    ASSERT_EQ(shown.size(), 19u);  // one retrace a step
-    EXPECT_EQ(m.tick(), 19);
-    EXPECT_EQ(g.drawPage, 1);
-    // The first step shows page 1 as it was; each later one the page drawn before.
-    EXPECT_EQ(shown[0].page, 1);
-    EXPECT_TRUE(std::all_of(shown[0].pixels.begin(), shown[0].pixels.end(),
-                            [](uint8_t v) { return v == 5; }));
-
-    // Step k's picture: presented at step k + 1, and the last one left on page 0.
-    auto picture = [&](int k) -> const std::vector<uint8_t>& {
-        return k < 18 ? shown[k + 1].pixels : m.screen.pages[0];
-    };
-    for (int k = 0; k < 19; ++k) {
-        SCOPED_TRACE(testing::Message() << "step " << k);
-        if (k < 18) {
-            EXPECT_EQ(shown[k + 1].page, k % 2);
-        }
-        const auto& pic = picture(k);
-        const int f = static_cast<int>(std::nearbyint(160 * (10 - 0.5 * k)));
-        auto model = [f](int v, int offset) {
-            return offset + static_cast<int>(std::floor(v * f / 256.0));
-        };
-        // Wheel: the last white pixel right of the front axle on its row.
-        const int wx = model(50, 200), wy = model(-15, 569);
-        int wheel = 0;
-        for (int d = 1; wx + d < kScreenWidth; ++d)
-            if (pixelAt(pic, wx + d, wy) == 15) wheel = d;
-        EXPECT_EQ(wheel, kWheel[k]);
-        // Head: the run of rider colour right of its centre.
-        const int hx = model(25, 200), hy = model(-90, 569);
-        int head = 0;
-        while (pixelAt(pic, hx + head + 1, hy) == 7) ++head;
-        EXPECT_EQ(head, kHead[k]);
-        EXPECT_EQ(pixelAt(pic, 0, 570), 15);  // the ground line
-        EXPECT_EQ(pixelAt(pic, 799, 570), 15);
-        // Every step starts from a cleared page.
-        EXPECT_TRUE(
-            std::none_of(pic.begin(), pic.end(), [](uint8_t v) { return v == 5 || v == 6; }));
-    }
-    // At its riding size the figure stands on y 569 at its origin, flat across.
-    EXPECT_EQ(g.bikePoints[1], (Point3{231, 559, 0}));
-    EXPECT_EQ(g.bikePoints[19], (Point3{193, 559, 0}));
-    EXPECT_EQ(g.bikeModel[1], (Point3{50, -15, 0}));  // the model keeps the rest shape
 }
 
 }  // namespace

@@ -7,36 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "game/game_state.h"
-#include "gfx/headless_backend.h"
-#include "gfx/machine.h"
+#include "fake_backend.h"
+#include "machine/machine.h"
+#include "platform/headless_backend.h"
+#include "state/game_state.h"
 
-// A headless back end that keeps a copy of every picture it is asked to show.
-class RecordingBackend final : public Backend {
-public:
-    struct Shown {
-        int page = 0;
-        std::vector<uint8_t> pixels;
-    };
-    explicit RecordingBackend(std::vector<Shown>* log) : log_(log) {}
-    void waitForTick(int64_t) override {}
-    void present(const Screen& s) override {
-        if (log_) log_->push_back({s.shownPage, s.pages[s.shownPage & 1]});
-    }
-    bool pollEvents(std::vector<std::string>&) override { return true; }
-    void bell() override {}
-    void closeDisplay() override {}
-    void showError(const std::string&) override {}
-    bool headless() const override { return true; }
-
-private:
-    std::vector<Shown>* log_;
-};
-
-inline MachineSetup roomySetup(double clock = 0) {
+// A machine that starts at `clock` seconds past midnight.
+inline MachineSetup clockSetup(double clock = 0) {
     MachineSetup setup;
     setup.startTimeOfDay = clock;
-    setup.maxTicks = 1'000'000;  // headless runs otherwise stop a minute after the last key
     return setup;
 }
 
@@ -55,5 +34,5 @@ inline int countColour(const Screen& s, int colour) {
 class RenderTest : public ::testing::Test {
 protected:
     GameState g;
-    Machine m{makeHeadlessBackend(), roomySetup()};
+    Machine m{makeHeadlessBackend(), MachineSetup{}};
 };

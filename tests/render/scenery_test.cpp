@@ -5,6 +5,7 @@
 #include <map>
 
 #include "render/render_fixture.h"
+#include "ride/motion.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ TEST_F(SceneryTest, GroundAndRampAtTheirFigures) {
         g.speed = c.speed;
         g.rampHeight = c.ramp;
         fillScreen(m.screen, 0);
-        drawGroundAndRamp(g, m);
+        advanceTrack(g);  // as the frame loop does just before
         EXPECT_EQ(g.trackPos, c.trackAfter);
+        drawGroundAndRamp(g, m.screen);
 
         const int top = 570 - c.ramp;
         EXPECT_EQ(at(0, 570), 250);
@@ -70,7 +72,8 @@ TEST_F(SceneryTest, RampBehindTheLeftEdgeLeavesTheWholeGround) {
     g.trackPos = 1190;
     g.speed = 10;
     g.rampHeight = 100;  // F = -400, E = -250
-    drawGroundAndRamp(g, m);
+    advanceTrack(g);
+    drawGroundAndRamp(g, m.screen);
     for (int x = 0; x < kScreenWidth; ++x) ASSERT_EQ(at(x, 570), 250) << x;
     EXPECT_EQ(countColour(m.screen, 250), kScreenWidth);
     EXPECT_EQ(countColour(m.screen, 0), kPixelsPerPage - kScreenWidth);
@@ -80,7 +83,8 @@ TEST_F(SceneryTest, RampBeyondTheRightEdgeLeavesOnlyTheGround) {
     g.trackPos = -10;
     g.speed = 0;
     g.rampHeight = 120;
-    drawGroundAndRamp(g, m);
+    advanceTrack(g);
+    drawGroundAndRamp(g, m.screen);
     EXPECT_EQ(countColour(m.screen, 250), kScreenWidth);
     EXPECT_EQ(countColour(m.screen, 10), 0);
 }
@@ -93,7 +97,7 @@ TEST_F(SceneryTest, FiveStreaksAtFreshHeightsUnderTheBike) {
     std::map<int, int> rowsSeen;
     for (uint64_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
-        Machine twin{makeHeadlessBackend(), roomySetup()};
+        Machine twin{makeHeadlessBackend(), clockSetup()};
         m.seedRandom(seed);
         twin.seedRandom(seed);
         fillScreen(m.screen, 0);

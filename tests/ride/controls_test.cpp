@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "gfx/headless_backend.h"
+#include "platform/headless_backend.h"
 #include "ride_support.h"
 
 using ride_test::inAir;
@@ -342,8 +342,8 @@ TEST(RideControls, KickoutNeedsFlightAndNoFlipYet) {
 TEST(RideControls, ReadTakesOneKeyAndLosesTheRest) {
     Machine m(makeHeadlessBackend(), MachineSetup{});
     GameState g = inAir();
-    m.pushTestKey("b");
-    m.pushTestKey(" ");
+    m.enterKey("b");
+    m.enterKey(" ");
     readRiderControls(g, m);
     EXPECT_EQ(g.keyText, "b");
     EXPECT_FLOAT_EQ(g.backFlipRate, 3.2f);

@@ -1,5 +1,6 @@
 // Landing evaluation: the wait for the ground, normalisation, crash and
 // missed-trick bounds, the good landing's bonuses and score, and the clearing.
+#include "game/frame_loop.h"
 #include "ride/landing.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,11 @@
 #include <functional>
 #include <string>
 
-#include "frontend/records.h"
-#include "gfx/headless_backend.h"
+#include "platform/headless_backend.h"
 #include "ride_support.h"
 #include "scratch_folder.h"
+#include "screens/records.h"
+#include "scripted_machine.h"
 
 using ride_test::Chance;
 using ride_test::seedFor;
@@ -280,8 +282,8 @@ TEST_F(RideLanding, GoodLandingRecordsTheTrickAndClearsTheJump) {
     EXPECT_EQ(g.lastRollCount, 1);
     EXPECT_EQ(g.spinText, std::string(" 540") + '\xF8');
     EXPECT_EQ(g.messageLine2, "A New Record!!! 3080 points.");
-    EXPECT_EQ(g.arcadeBestTrickName, "Back Flips X");
-    EXPECT_EQ(g.arcadeBestTrickExtras, "rocket air to fakie");
+    EXPECT_EQ(g.arcadeBestTrick.name, "Back Flips X");
+    EXPECT_EQ(g.arcadeBestTrick.extras, "rocket air to fakie");
 
     EXPECT_EQ(g.jumpTimer, -1);
     EXPECT_EQ(g.rideOutFrames, 20);
@@ -392,16 +394,15 @@ TEST_F(RideLanding, MissedTrickTauntsOneTimeInEleven) {
 class RideCrash : public ::testing::Test {
 protected:
     void SetUp() override { std::ofstream(kRecordsFile, std::ios::binary) << freshRecordsFile(); }
-    static MachineSetup keysComing() {
-        MachineSetup s;
-        for (int t = 1; t < 20000; t += 5) s.script.push_back({t, false, " "});
-        s.scripted = true;
-        return s;
+    static std::vector<ScriptKey> keysComing() {
+        std::vector<ScriptKey> keys;
+        for (int t = 1; t < 20000; t += 5) keys.push_back({t, false, " "});
+        return keys;
     }
     // The records as the file now holds them.
     GameState saved() {
         GameState r;
-        loadRecords(r, m);
+        loadRecords(r, *m);
         return r;
     }
     GameState crashing() {
@@ -411,10 +412,10 @@ protected:
         return g;
     }
     void land(GameState& g) {
-        setDrawPage(m.screen, g.drawPage);
-        landingStep(g, m);
+        setDrawPage(m->screen, g.drawPage);
+        landingStep(g, *m);
     }
-    Machine m{makeHeadlessBackend(), keysComing()};
+    ScriptedMachine m = scriptedMachine(keysComing());
 
 private:
     ScratchFolder folder_{"ride", ScratchFolder::Enter::yes};
@@ -477,17 +478,17 @@ TEST_F(RideCrash, HighScoreScreenWhenTheScoreReachesTheRecord) {
 TEST_F(RideCrash, NewBestTrickIsSavedAtTheCrash) {
     GameState g = crashing();
     g.newBestTrick = 1;
-    g.arcadeBestTrickScore = 321;
-    g.arcadeBestTrickName = "Back Flips X";
-    g.arcadeBestTrickFlips = 2;
+    g.arcadeBestTrick.score = 321;
+    g.arcadeBestTrick.name = "Back Flips X";
+    g.arcadeBestTrick.flips = 2;
     g.arcadeHighScore = 5000;
     g.score = 100;
     land(g);
     EXPECT_EQ(g.gameOver, 1);
     const GameState r = saved();
-    EXPECT_EQ(r.arcadeBestTrickScore, 321);
-    EXPECT_EQ(r.arcadeBestTrickName, "Back Flips X");
-    EXPECT_EQ(r.arcadeBestTrickFlips, 2);
+    EXPECT_EQ(r.arcadeBestTrick.score, 321);
+    EXPECT_EQ(r.arcadeBestTrick.name, "Back Flips X");
+    EXPECT_EQ(r.arcadeBestTrick.flips, 2);
     EXPECT_EQ(r.arcadeHighScore, 5000);
 }
 

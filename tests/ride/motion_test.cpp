@@ -8,10 +8,10 @@
 #include <iomanip>
 #include <vector>
 
-#include "game/numbers.h"
-#include "gfx/headless_backend.h"
+#include "platform/headless_backend.h"
 #include "ride/landing.h"
 #include "ride_support.h"
+#include "state/numbers.h"
 
 using ride_test::firstDraw;
 using ride_test::inAir;

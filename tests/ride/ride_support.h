@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "game/game_state.h"
-#include "gfx/random.h"
+#include "machine/random.h"
+#include "state/game_state.h"
 
 namespace ride_test {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "gfx/headless_backend.h"
+#include "platform/headless_backend.h"
 #include "ride/motion.h"
 #include "ride_support.h"
 
@@ -229,13 +229,13 @@ TEST(RideBestTrick, Descriptions) {
             c.setUp(g);
             bestTrickCheck(g);
             const bool arcade = mode == 0;
-            EXPECT_EQ(arcade ? g.arcadeBestTrickName : g.simBestTrickName, c.name) << c.what;
-            EXPECT_EQ(arcade ? g.arcadeBestTrickExtras : g.simBestTrickExtras, c.extras) << c.what;
-            EXPECT_EQ(arcade ? g.arcadeBestTrickFlips : g.simBestTrickFlips, c.flips) << c.what;
-            EXPECT_EQ(arcade ? g.arcadeBestTrickSpin : g.simBestTrickSpin, c.spin) << c.what;
-            EXPECT_EQ(arcade ? g.arcadeBestTrickRolls : g.simBestTrickRolls, c.rolls) << c.what;
-            EXPECT_EQ(arcade ? g.arcadeBestTrickScore : g.simBestTrickScore, 452) << c.what;
-            EXPECT_EQ(arcade ? g.simBestTrickName : g.arcadeBestTrickName, "") << "the other mode's record stays";
+            EXPECT_EQ(arcade ? g.arcadeBestTrick.name : g.simBestTrick.name, c.name) << c.what;
+            EXPECT_EQ(arcade ? g.arcadeBestTrick.extras : g.simBestTrick.extras, c.extras) << c.what;
+            EXPECT_EQ(arcade ? g.arcadeBestTrick.flips : g.simBestTrick.flips, c.flips) << c.what;
+            EXPECT_EQ(arcade ? g.arcadeBestTrick.spin : g.simBestTrick.spin, c.spin) << c.what;
+            EXPECT_EQ(arcade ? g.arcadeBestTrick.rolls : g.simBestTrick.rolls, c.rolls) << c.what;
+            EXPECT_EQ(arcade ? g.arcadeBestTrick.score : g.simBestTrick.score, 452) << c.what;
+            EXPECT_EQ(arcade ? g.simBestTrick.name : g.arcadeBestTrick.name, "") << "the other mode's record stays";
             EXPECT_EQ(g.newBestTrick, 1);
             EXPECT_EQ(g.messageLine2, "A New Record!!! 4520 points.") << c.what;
         }
@@ -264,21 +264,21 @@ TEST(RideBestTrick, WhenARecordIsBeaten) {
     for (const Case& c : cases) {
         GameState g;
         g.gameMode = c.mode;
-        g.arcadeBestTrickScore = c.recordPoints;
-        g.simBestTrickScore = c.recordPoints;
-        g.simBestTrickLanding = c.recordLanding;
-        g.arcadeBestTrickName = "old";
-        g.simBestTrickName = "old";
+        g.arcadeBestTrick.score = c.recordPoints;
+        g.simBestTrick.score = c.recordPoints;
+        g.simBestTrick.landing = c.recordLanding;
+        g.arcadeBestTrick.name = "old";
+        g.simBestTrick.name = "old";
         g.trickPoints = c.trickPoints;
         g.landingPercent = c.landing;
         g.backFlipCount = 1;
         bestTrickCheck(g);
         const bool arcade = c.mode == 0;
         EXPECT_EQ(g.newBestTrick, c.isNew ? 1 : 0) << c.what;
-        EXPECT_EQ(arcade ? g.arcadeBestTrickScore : g.simBestTrickScore, c.storedPoints) << c.what;
-        EXPECT_EQ(arcade ? g.arcadeBestTrickName : g.simBestTrickName, c.isNew ? "Back Flips X" : "old") << c.what;
+        EXPECT_EQ(arcade ? g.arcadeBestTrick.score : g.simBestTrick.score, c.storedPoints) << c.what;
+        EXPECT_EQ(arcade ? g.arcadeBestTrick.name : g.simBestTrick.name, c.isNew ? "Back Flips X" : "old") << c.what;
         if (!arcade) {
-            EXPECT_FLOAT_EQ(g.simBestTrickLanding, c.isNew ? c.landing : c.recordLanding) << c.what;
+            EXPECT_FLOAT_EQ(g.simBestTrick.landing, c.isNew ? c.landing : c.recordLanding) << c.what;
         }
         EXPECT_EQ(g.messageLine2.empty(), !c.isNew) << c.what;
     }

@@ -3,7 +3,7 @@
 
 #include <sys/wait.h>
 
-#include "gfx/screenshot.h"
+#include "harness/screenshot.h"
 #include "scenario/harness.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/options.h"
-#include "frontend/records.h"
 #include "scenario/harness.h"
+#include "screens/options.h"
+#include "screens/records.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/screenshot.h"
+#include "harness/screenshot.h"
 #include "scenario/harness.h"
 
 namespace {

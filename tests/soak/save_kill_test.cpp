@@ -17,10 +17,10 @@
 #include <sstream>
 #include <thread>
 
-#include "frontend/options.h"
-#include "frontend/records.h"
-#include "gfx/headless_backend.h"
+#include "platform/headless_backend.h"
 #include "scratch_folder.h"
+#include "screens/options.h"
+#include "screens/records.h"
 #include "soak/save_rounds.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/options.h"
-#include "game/game_state.h"
+#include "screens/options.h"
+#include "state/game_state.h"
 
 namespace save_rounds {
 
@@ -16,19 +16,19 @@ namespace save_rounds {
 inline void records(GameState& g, int64_t n) {
     g.arcadeHighScore = static_cast<int32_t>(n * 7);
     g.simHighScore = static_cast<int32_t>(-n);
-    g.arcadeBestTrickFlips = static_cast<int16_t>(n % 100);
-    g.arcadeBestTrickScore = static_cast<int16_t>(n % 30000);
-    g.arcadeBestTrickSpin = static_cast<int16_t>(n * 90 % 1440);
-    g.arcadeBestTrickName = std::string(static_cast<std::size_t>(n * 13 % 61), static_cast<char>('A' + n % 26));
-    g.arcadeBestTrickRolls = static_cast<int16_t>(n % 7);
-    g.arcadeBestTrickExtras = std::string(static_cast<std::size_t>(n * 7 % 41), 'z');
-    g.simBestTrickFlips = static_cast<int16_t>(n % 9);
-    g.simBestTrickName = std::string(static_cast<std::size_t>(n % 23), '~');
-    g.simBestTrickRolls = static_cast<int16_t>(n % 5);
-    g.simBestTrickExtras = std::string(static_cast<std::size_t>(n * 3 % 17), ' ');
-    g.simBestTrickScore = static_cast<int16_t>(n % 20000);
-    g.simBestTrickLanding = static_cast<float>(n % 101);
-    g.simBestTrickSpin = static_cast<int16_t>(-(n * 180 % 1440));
+    g.arcadeBestTrick.flips = static_cast<int16_t>(n % 100);
+    g.arcadeBestTrick.score = static_cast<int16_t>(n % 30000);
+    g.arcadeBestTrick.spin = static_cast<int16_t>(n * 90 % 1440);
+    g.arcadeBestTrick.name = std::string(static_cast<std::size_t>(n * 13 % 61), static_cast<char>('A' + n % 26));
+    g.arcadeBestTrick.rolls = static_cast<int16_t>(n % 7);
+    g.arcadeBestTrick.extras = std::string(static_cast<std::size_t>(n * 7 % 41), 'z');
+    g.simBestTrick.flips = static_cast<int16_t>(n % 9);
+    g.simBestTrick.name = std::string(static_cast<std::size_t>(n % 23), '~');
+    g.simBestTrick.rolls = static_cast<int16_t>(n % 5);
+    g.simBestTrick.extras = std::string(static_cast<std::size_t>(n * 3 % 17), ' ');
+    g.simBestTrick.score = static_cast<int16_t>(n % 20000);
+    g.simBestTrick.landing = static_cast<float>(n % 101);
+    g.simBestTrick.spin = static_cast<int16_t>(-(n * 180 % 1440));
 }
 
 // Round n's settings: the eight speeds and the two modes in turn, so that the

@@ -22,15 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
-#include "frontend/records.h"
+#include "fake_backend.h"
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/startup.h"
-#include "gfx/headless_backend.h"
-#include "gfx/machine.h"
-#include "gfx/random.h"
+#include "machine/machine.h"
+#include "machine/random.h"
+#include "platform/headless_backend.h"
 #include "scratch_folder.h"
+#include "screens/options.h"
+#include "screens/records.h"
+#include "scripted_machine.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -61,27 +63,18 @@ const std::vector<std::string>& monkeyKeys() {
 
 // A player who never looks at the screen: a key at about one retrace in four.
 // Not headless to the machine, so a screen waiting for a key simply waits.
-class MonkeyBackend final : public Backend {
-public:
-    explicit MonkeyBackend(uint64_t seed) { random_.state = seed; }
-    void waitForTick(int64_t) override {}
-    void present(const Screen&) override {}
-    bool pollEvents(std::vector<std::string>& typed) override {
-        if (random_.uniform() < 0.25) {
+std::unique_ptr<FakeBackend> monkeyBackend(uint64_t seed) {
+    auto backend = std::make_unique<FakeBackend>();
+    backend->isHeadless = false;
+    backend->onPoll = [random = SplitMix64{seed}](std::vector<std::string>& typed) mutable {
+        if (random.uniform() < 0.25) {
             const auto& keys = monkeyKeys();
-            typed.push_back(keys[static_cast<std::size_t>(random_.uniform() * static_cast<double>(keys.size()))]);
+            typed.push_back(keys[static_cast<std::size_t>(random.uniform() * static_cast<double>(keys.size()))]);
         }
         return true;
-    }
-    void bell() override {}
-    void closeDisplay() override {}
-    void showError(const std::string&) override {}
-    bool headless() const override { return false; }
-
-private:
-    SplitMix64 random_;
-};
-
+    };
+    return backend;
+}
 
 uint64_t envNumber(const char* name, uint64_t fallback) {
     const char* v = std::getenv(name);
@@ -143,7 +136,7 @@ std::string brokenInvariants(const GameState& g) {
         {g.spinFacing, "spinFacing"},
         {g.spinTurns, "spinTurns"},
         {g.landingPercent, "landingPercent"},
-        {g.simBestTrickLanding, "simBestTrickLanding"},
+        {g.simBestTrick.landing, "simBestTrickLanding"},
     }};
     for (const auto& [value, name] : reals) {
         if (!std::isfinite(value)) broken += std::string(broken.empty() ? "" : ", ") + name + " finite";
@@ -231,9 +224,11 @@ TEST_F(Soak, RandomKeysKeepEveryInvariantAndLoseNoFile) {
         MachineSetup setup;
         setup.startTimeOfDay = plan.uniform() * 86400.0;
         setup.firstSeed = static_cast<uint64_t>(plan.uniform() * 1e9);
-        setup.recordFile = recording;
+        RecorderSetup harness;
+        harness.recordFile = recording;
         const uint64_t monkeySeed = static_cast<uint64_t>(plan.uniform() * 1e18);
-        Machine m(std::make_unique<MonkeyBackend>(monkeySeed), setup);
+        ScriptedMachine sm(monkeyBackend(monkeySeed), std::move(harness), setup);
+        Machine& m = *sm;
         const int64_t sessionEnd = std::min(budget, count.frames + 1000 + static_cast<int64_t>(plan.uniform() * 4000));
         auto g = std::make_unique<GameState>();
         int16_t lastJumpTimer = -1;
@@ -241,7 +236,7 @@ TEST_F(Soak, RandomKeysKeepEveryInvariantAndLoseNoFile) {
 
         auto where = [&] {
             return "session " + std::to_string(count.sessions) + " (settings " + settings.substr(0, settings.find('\r')) +
-                   (master ? ", master" : "") + "), pass " + std::to_string(m.pass()) + ", tick " +
+                   (master ? ", master" : "") + "), pass " + std::to_string(sm.recorder->moment().pass) + ", tick " +
                    std::to_string(m.tick()) + "; keys in " + recording + ", files it started from in " +
                    folder_.path().string();
         };
@@ -252,7 +247,7 @@ TEST_F(Soak, RandomKeysKeepEveryInvariantAndLoseNoFile) {
                 startUp(*g, m, tail);
                 checkFiles(count);
                 for (;;) {
-                    std::optional<RunEnd> end = playOnePass(*g, m);
+                    std::optional<RunEnd> end = playOnePass(*g, m, sm.recorder.get());
                     ++count.frames;
                     ++count.framesByDelay[g->frameDelay + g->fastestSpeed * 10];
                     ++count.framesByMode[g->gameMode];

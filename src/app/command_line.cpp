@@ -1,0 +1,103 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kVersion = "MOXYL II 2.0.0";
+
+}  // namespace
+
+std::optional<ShotRequest> parseShot(const std::string& text) {
+    std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2 || colon + 1 >= text.size()) return std::nullopt;
+    if (text[0] != 't' && text[0] != 'f') return std::nullopt;
+    ShotRequest shot;
+    shot.atPass = text[0] == 'f';
+    const char* begin = text.data() + 1;
+    const char* end = text.data() + colon;
+    auto [stop, ec] = std::from_chars(begin, end, shot.at);
+    if (ec != std::errc() || stop != end || shot.at < 0) return std::nullopt;
+    shot.file = text.substr(colon + 1);
+    if (shot.file.size() < 5 || shot.file.substr(shot.file.size() - 4) != ".png") return std::nullopt;
+    return shot;
+}
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    std::vector<std::string> shots;
+    std::vector<std::string> words;
+    uint64_t seed = 0;
+    double clock = 0;
+    int64_t maxTicks = 0;
+
+    CLI::App app{"MOXYL II: ride at the ramps, flip, roll, spin and land it.", "moxyl"};
+    app.set_version_flag("--version", kVersion);
+    app.add_flag("--headless", line.headless, "no window and no sound; time runs as fast as possible");
+    app.add_option("--script", line.script, "take keys from FILE")->type_name("FILE");
+    app.add_option("--record", line.record,
+                   "write the seed, the start time of day and every key with its tick to FILE")
+        ->type_name("FILE");
+    auto* seedOption = app.add_option("--seed", seed, "seed of the random generator")
+                           ->type_name("N")
+                           ->check(CLI::NonNegativeNumber);
+    auto* clockOption = app.add_option("--clock", clock, "start time of day, seconds since midnight")
+                            ->type_name("SECONDS")
+                            ->check(CLI::Range(0.0, 86399.999999));
+    app.add_option("--trace", line.trace, "write one JSON line per pass of the frame loop")
+        ->type_name("FILE");
+    app.add_option("--shot", shots, "write a screenshot (tN or fN); may be given several times")
+        ->type_name("WHEN:FILE.png")
+        ->take_all();
+    auto* maxOption = app.add_option("--max-ticks", maxTicks, "end the program after N retraces")
+                          ->type_name("N")
+                          ->check(CLI::NonNegativeNumber);
+    app.add_flag("--fullscreen", line.fullscreen, "start in full screen");
+    app.add_option("--scale", line.scale, "window size as a multiple of 800 x 600")
+        ->type_name("N")
+        ->check(CLI::Range(1, 16));
+    app.add_flag("--init", line.init,
+                 "create bikehigh.sco and rqvtpz.ini in the current folder if they are missing, "
+                 "then exit");
+    app.add_flag("--user-data", line.userData,
+                 "run in the user data folder ($XDG_DATA_HOME/moxyl, else ~/.local/share/moxyl), "
+                 "creating it and its files on first use");
+    app.add_option("words", words, "the command-line tail")->type_name("[code word]");
+    app.footer(
+        "Keys in play: Space gas/front flip, B brake/back flip, H and G roll, V and N spin,\n"
+        "Q stand/rocket air, M kickout, Enter turbo (Arcade), Esc leaves.\n"
+        "Exit status: 0 normal end, 1 a records or settings file is missing or unusable,\n"
+        "2 a wrong command line.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return {std::nullopt, 0};
+    } catch (const CLI::CallForVersion&) {
+        std::cout << kVersion << '\n';
+        return {std::nullopt, 0};
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "moxyl: " << e.what() << "\nRun with --help for more information.\n";
+        return {std::nullopt, 2};
+    }
+
+    for (const std::string& text : shots) {
+        std::optional<ShotRequest> shot = parseShot(text);
+        if (!shot) {
+            std::cerr << "moxyl: --shot: '" << text << "' is not WHEN:FILE.png (WHEN is tN or fN)\n"
+                      << "Run with --help for more information.\n";
+            return {std::nullopt, 2};
+        }
+        line.shots.push_back(*shot);
+    }
+    if (*seedOption) line.seed = seed;
+    if (*clockOption) line.clock = clock;
+    if (*maxOption) line.maxTicks = maxTicks;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        line.tail += (i ? " " : "") + words[i];
+    }
+    return {line, 0};
+}

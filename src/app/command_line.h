@@ -1,0 +1,36 @@
+// The command line of moxyl: options for the window, the headless harness and
+// the data files, and the words that form the command-line tail.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/recorder.h"
+
+struct CommandLine {
+    bool headless = false;
+    bool fullscreen = false;
+    int scale = 0;  // 0: the largest whole multiple that fits the desktop
+    bool init = false;
+    bool userData = false;  // run in the user data folder (game/user_data.h)
+    std::string script, record, trace;
+    std::vector<ShotRequest> shots;
+    std::optional<uint64_t> seed;
+    std::optional<double> clock;
+    std::optional<int64_t> maxTicks;
+    std::string tail;  // the words that are not options, joined with single blanks
+};
+
+struct ParsedCommandLine {
+    std::optional<CommandLine> line;  // empty: exit at once with `status`
+    int status = 0;
+};
+
+// Parses the arguments. --help and --version print and ask for status 0; a wrong
+// command line prints one line naming the problem and the usage hint, status 2.
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+// Reads "tN:FILE.png" or "fN:FILE.png"; nullopt when it is not of that form.
+std::optional<ShotRequest> parseShot(const std::string& text);

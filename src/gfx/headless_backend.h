@@ -1,8 +1,0 @@
-// The headless back end: no window, no sound, no waiting.
-#pragma once
-
-#include <memory>
-
-#include "gfx/machine.h"
-
-std::unique_ptr<Backend> makeHeadlessBackend();

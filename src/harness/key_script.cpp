@@ -1,0 +1,120 @@
+#include "harness/key_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "harness/key_names.h"
+
+namespace {
+
+// A range of passes "f1-100000" is expanded key by key; keep it to a sane size.
+// A million keys (over four hours of passes at 60 a second) take some 50 MB in
+// the script and as much again in the machine; ten million, from a line of a
+// dozen bytes, took over a gigabyte.
+constexpr int64_t kMaxScriptKeys = 1'000'000;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+template <typename T>
+bool parseWhole(std::string_view s, T& value) {
+    if (s.empty()) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool parseReal(std::string_view s, double& value) {
+    if (s.empty()) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string& name,
+                                        std::string& error) {
+    KeyScript script;
+    int lineNumber = 0;
+    int64_t keyCount = 0;
+    auto fail = [&](const std::string& what) {
+        error = name + ":" + std::to_string(lineNumber) + ": " + what;
+        return std::nullopt;
+    };
+    while (!text.empty()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        // '#' starts a comment anywhere (the key '#' itself is written chr:35).
+        line = line.substr(0, line.find('#'));
+        line = trim(line);
+        if (line.empty()) continue;
+
+        std::size_t space = line.find_first_of(" \t");
+        if (space == std::string_view::npos) return fail("expected a moment and a key, found '" + std::string(line) + "'");
+        std::string_view word = line.substr(0, space);
+        std::string_view rest = trim(line.substr(space));
+        if (rest.find_first_of(" \t") != std::string_view::npos) {
+            return fail("one key an entry: unexpected '" + std::string(rest) + "'");
+        }
+
+        if (word == "seed") {
+            uint64_t seed = 0;
+            if (!parseWhole(rest, seed)) return fail("seed needs a whole number from 0, found '" + std::string(rest) + "'");
+            script.seed = seed;
+            continue;
+        }
+        if (word == "clock") {
+            double clock = 0;
+            if (!parseReal(rest, clock) || clock < 0 || clock >= 86400) {
+                return fail("clock needs seconds since midnight (0 to 86400), found '" + std::string(rest) + "'");
+            }
+            script.clock = clock;
+            continue;
+        }
+        if (word[0] != 't' && word[0] != 'f') {
+            return fail("unknown entry '" + std::string(word) + "' (expected seed, clock, tN or fN)");
+        }
+        bool atPass = word[0] == 'f';
+        std::string_view span = word.substr(1);
+        int64_t first = 0, last = 0;
+        std::size_t dash = span.find('-');
+        if (dash == std::string_view::npos) {
+            if (!parseWhole(span, first)) return fail("bad moment '" + std::string(word) + "'");
+            last = first;
+        } else {
+            if (!atPass) return fail("a range of moments is only for passes (fN-M)");
+            if (!parseWhole(span.substr(0, dash), first) || !parseWhole(span.substr(dash + 1), last)) {
+                return fail("bad range '" + std::string(word) + "'");
+            }
+        }
+        if (first < 0 || last < first || (atPass && first < 1)) {
+            return fail("bad moment '" + std::string(word) + "' (ticks count from 0, passes from 1)");
+        }
+        std::optional<std::string> key = keyFromName(rest);
+        if (!key) return fail("unknown key '" + std::string(rest) + "'");
+        // Counted as last - first, which cannot overflow, and never stepped past `last`:
+        // a moment may be as late as the largest number that reads.
+        if (last - first >= kMaxScriptKeys - keyCount) return fail("too many keys in the script");
+        keyCount += last - first + 1;
+        for (int64_t i = 0; i <= last - first; ++i) script.keys.push_back({first + i, atPass, *key});
+    }
+    return script;
+}
+
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the key script";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseKeyScript(text.str(), path, error);
+}

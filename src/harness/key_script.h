@@ -1,0 +1,25 @@
+// Key scripts (and recordings): one entry a line, '#' starts a comment.
+//   seed 12345        clock 43200.5
+//   t12 enter         f100 space        f101-140 b
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/recorder.h"
+
+struct KeyScript {
+    std::optional<uint64_t> seed;
+    std::optional<double> clock;
+    std::vector<ScriptKey> keys;
+};
+
+// Parses a script's text. On a malformed line returns nullopt and sets `error` to
+// "<name>:<line>: <what is wrong>".
+std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string& name,
+                                        std::string& error);
+// Reads and parses a script file; the error names the file and, for a bad line, the line.
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);

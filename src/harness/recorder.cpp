@@ -1,0 +1,115 @@
+#include "harness/recorder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "harness/key_names.h"
+#include "harness/screenshot.h"
+#include "harness/trace.h"
+
+namespace {
+
+// A headless run without --max-ticks ends this long after its last scripted key.
+constexpr int64_t kTicksAfterScript = 3600;
+
+// The tick that ends a run after the last scripted moment; a key scripted for
+// the end of time (the largest tick a script can name) never runs the limit over.
+int64_t afterScript(int64_t lastMoment) {
+    return lastMoment > INT64_MAX - kTicksAfterScript ? INT64_MAX : lastMoment + kTicksAfterScript;
+}
+
+}  // namespace
+
+Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(std::move(setup)) {
+    if (!setup_.recordFile.empty()) {
+        record_.open(setup_.recordFile, std::ios::binary | std::ios::trunc);
+        if (!record_) throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording"};
+        // The first start seeds from the clock when no seed is given; say so explicitly.
+        record_ << seedLine(firstSeedOf(machine)) << clockLine(machine.startTimeOfDay);
+        record_.flush();
+    }
+    if (!setup_.traceFile.empty()) {
+        trace_.open(setup_.traceFile, std::ios::binary | std::ios::trunc);
+        if (!trace_) throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace"};
+    }
+    // Scripted keys are replayed in order of their moment; ties keep file order. They
+    // move out of the setup: a long script is held once, not twice.
+    for (ScriptKey& k : setup_.script) (k.atPass ? passKeys_ : tickKeys_).push_back(std::move(k));
+    std::vector<ScriptKey>().swap(setup_.script);
+    auto byMoment = [](const ScriptKey& a, const ScriptKey& b) { return a.at < b.at; };
+    std::stable_sort(tickKeys_.begin(), tickKeys_.end(), byMoment);
+    std::stable_sort(passKeys_.begin(), passKeys_.end(), byMoment);
+    if (!passKeys_.empty()) lastScriptedPass_ = passKeys_.back().at;
+}
+
+void Recorder::attach(Machine& m) {
+    m.watch(this);
+    if (setup_.maxTicks) {
+        tickLimit_ = *setup_.maxTicks;
+    } else if (m.headless()) {
+        tickLimit_ = afterScript(tickKeys_.empty() ? 0 : tickKeys_.back().at);
+    }
+    takeScriptKeysAtTick(m);
+}
+
+// --- Retraces and keys -------------------------------------------------------
+
+void Recorder::retraceCame(Machine& m) {
+    for (const ShotRequest& shot : setup_.shots) {
+        if (!shot.atPass && shot.at == m.tick()) writeShot(m, m.screen.shownPage, shot.file);
+    }
+}
+
+void Recorder::retraceEnded(Machine& m) {
+    takeScriptKeysAtTick(m);
+    if (tickLimit_ >= 0 && m.tick() >= tickLimit_) {
+        throw ProgramEnd{0, "stopped after " + std::to_string(m.tick()) + " retraces"};
+    }
+}
+
+void Recorder::takeScriptKeysAtTick(Machine& m) {
+    while (nextTickKey_ < tickKeys_.size() && tickKeys_[nextTickKey_].at <= m.tick()) {
+        m.enterKey(tickKeys_[nextTickKey_++].key);
+    }
+}
+
+void Recorder::keyEntered(const Machine& m, const std::string& key) {
+    if (!record_.is_open()) return;
+    // A key that entered at the start of a pass is recorded by its pass: between that
+    // pass's tick and its start the previous pass still reads the keyboard.
+    record_ << keyLine(enteringPassKeys_, enteringPassKeys_ ? moment_.pass : m.tick(), key);
+    record_.flush();
+}
+
+// --- Frame-loop passes -------------------------------------------------------
+
+void Recorder::passBegun(Machine& m) {
+    moment_ = PassMoment{moment_.pass + 1, m.timeOfDay(), m.draws()};
+    enteringPassKeys_ = true;
+    while (nextPassKey_ < passKeys_.size() && passKeys_[nextPassKey_].at <= moment_.pass) {
+        m.enterKey(passKeys_[nextPassKey_++].key);
+    }
+    enteringPassKeys_ = false;
+    if (lastScriptedPass_ > 0 && moment_.pass == lastScriptedPass_ && !setup_.maxTicks) {
+        tickLimit_ = std::max(tickLimit_, afterScript(m.tick()));
+    }
+}
+
+void Recorder::passDrawn(Machine& m) {
+    for (const ShotRequest& shot : setup_.shots) {
+        if (shot.atPass && shot.at == moment_.pass) writeShot(m, m.screen.drawPage, shot.file);
+    }
+}
+
+void Recorder::passEnded(const GameState& g, const Machine& m, const char* end) {
+    if (!trace_.is_open()) return;
+    trace_ << traceLine(g, m, moment_, end) << '\n';
+    trace_.flush();
+}
+
+void Recorder::writeShot(const Machine& m, int page, const std::string& file) {
+    std::string error;
+    if (!writeIndexedPng(file, m.screen.pages[page & 1], m.screen.palette, error)) {
+        printError(file + ": cannot write the screenshot: " + error);
+    }
+}

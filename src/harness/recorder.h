@@ -1,0 +1,83 @@
+// The harness beside the machine: keys from a script, the recording of every key,
+// the per-pass trace, screenshots and the run's tick limit. It watches the machine's
+// retraces and keys and the frame loop's passes; the game never calls it.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/pass_watcher.h"
+#include "machine/machine.h"
+
+// A key of a key script: enters the buffer at a tick, or at the start of a frame-loop pass.
+struct ScriptKey {
+    int64_t at = 0;
+    bool atPass = false;
+    std::string key;
+};
+
+struct ShotRequest {
+    int64_t at = 0;
+    bool atPass = false;  // fN: the page pass N drew, just before the exchange
+    std::string file;
+};
+
+struct RecorderSetup {
+    std::vector<ScriptKey> script;    // keys to replay, in file order
+    bool scripted = false;            // --script given: the player's keys are ignored
+    std::string recordFile;           // --record
+    std::string traceFile;            // --trace
+    std::vector<ShotRequest> shots;   // --shot
+    std::optional<int64_t> maxTicks;  // --max-ticks
+};
+
+// The pass under way, as the trace reports it.
+struct PassMoment {
+    int64_t pass = 0;        // from 1 since the program started
+    double startTime = 0;    // the time of day as it began
+    int64_t startDraws = 0;  // uniform draws made since the seeding, as it began
+};
+
+class Recorder final : public MachineWatcher, public PassWatcher {
+public:
+    // Opens the recording and the trace (ProgramEnd, status 2, when one cannot be written).
+    Recorder(RecorderSetup setup, const MachineSetup& machine);
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Starts watching `m`: keys scripted for tick 0 are waiting from the start.
+    void attach(Machine& m);
+
+    const PassMoment& moment() const { return moment_; }
+
+    // MachineWatcher
+    void retraceCame(Machine& m) override;
+    void retraceEnded(Machine& m) override;
+    void keyEntered(const Machine& m, const std::string& key) override;
+    bool takesPlayerKeys() const override { return !setup_.scripted; }
+    bool keysAhead() const override { return nextTickKey_ < tickKeys_.size(); }
+
+    // PassWatcher
+    void passBegun(Machine& m) override;
+    void passDrawn(Machine& m) override;
+    void passEnded(const GameState& g, const Machine& m, const char* end) override;
+
+private:
+    void takeScriptKeysAtTick(Machine& m);
+    void writeShot(const Machine& m, int page, const std::string& file);
+
+    RecorderSetup setup_;
+    std::vector<ScriptKey> tickKeys_;  // scripted keys by tick, in order
+    std::vector<ScriptKey> passKeys_;  // scripted keys by pass, in order
+    std::size_t nextTickKey_ = 0;
+    std::size_t nextPassKey_ = 0;
+    PassMoment moment_;
+    bool enteringPassKeys_ = false;
+    int64_t tickLimit_ = -1;
+    int64_t lastScriptedPass_ = 0;
+    std::ofstream record_;
+    std::ofstream trace_;
+};

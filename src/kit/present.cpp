@@ -1,0 +1,27 @@
+#include "kit/present.h"
+
+std::array<uint32_t, 256> argbColours(const std::array<Rgb6, 256>& palette) {
+    std::array<uint32_t, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb6& c = palette[i];
+        colours[i] = 0xff000000u | uint32_t{widenComponent(c.r)} << 16 |
+                     uint32_t{widenComponent(c.g)} << 8 | widenComponent(c.b);
+    }
+    return colours;
+}
+
+std::array<uint32_t, 256> rgbaColours(const std::array<Rgb6, 256>& palette) {
+    std::array<uint32_t, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb6& c = palette[i];
+        colours[i] = 0xff000000u | uint32_t{widenComponent(c.b)} << 16 |
+                     uint32_t{widenComponent(c.g)} << 8 | widenComponent(c.r);
+    }
+    return colours;
+}
+
+void pageToArgb(const std::vector<uint8_t>& page, const std::array<uint32_t, 256>& colours,
+                uint32_t* out) {
+    const uint8_t* in = page.data();
+    for (int i = 0; i < kPixelsPerPage; ++i) out[i] = colours[in[i]];
+}

@@ -1,0 +1,129 @@
+#include "kit/shown_picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/present.h"
+
+ChangedArea Changes::bounds() const {
+    if (count == 0) return ChangedArea{};
+    ChangedArea all = bands[0];
+    for (int i = 1; i < count; ++i) {
+        all.left = std::min(all.left, bands[i].left);
+        all.right = std::max(all.right, bands[i].right);
+        all.bottom = bands[i].bottom;
+    }
+    return all;
+}
+
+void Changes::addRow(int y, int left, int right) {
+    if (count > 0) {
+        ChangedArea& last = bands[count - 1];
+        if (y - last.bottom < kJoinGap || count == kMaxBands) {
+            last.left = std::min(last.left, left);
+            last.right = std::max(last.right, right);
+            last.bottom = y + 1;
+            return;
+        }
+    }
+    bands[count++] = ChangedArea{left, y, right, y + 1};
+}
+
+namespace {
+
+static_assert(kScreenWidth % 8 == 0, "pixels are looked at eight at a time");
+
+uint64_t eightAt(const uint8_t* p) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Most of a page is black, and black is seldom recoloured, so eight black pixels
+// are passed over at once.
+bool eightShowAny(const uint8_t* eight, const std::bitset<256>& registers) {
+    if (eightAt(eight) == 0 && !registers[0]) return false;
+    for (int i = 0; i < 8; ++i) {
+        if (registers[eight[i]]) return true;
+    }
+    return false;
+}
+
+std::bitset<256> registersOf(const uint8_t* row) {
+    std::bitset<256> registers;
+    for (int x = 0; x < kScreenWidth; x += 8) {
+        if (eightAt(row + x) == 0) {
+            registers.set(0);
+            continue;
+        }
+        for (int i = x; i < x + 8; ++i) registers.set(row[i]);
+    }
+    return registers;
+}
+
+}  // namespace
+
+ShownPicture::ShownPicture(ColourWords colourWords)
+    : colourWords_(colourWords),
+      shown_(kPixelsPerPage, 0),
+      pixels_(kPixelsPerPage, 0),
+      rowRegisters_(kScreenHeight),
+      rowRegistersKnown_(kScreenHeight, false) {}
+
+bool ShownPicture::rowShowsAny(int y, const std::bitset<256>& registers) {
+    const auto row = static_cast<std::size_t>(y);
+    if (!rowRegistersKnown_[row]) {
+        rowRegisters_[row] = registersOf(shown_.data() + row * kScreenWidth);
+        rowRegistersKnown_[row] = true;
+    }
+    return (rowRegisters_[row] & registers).any();
+}
+
+Changes ShownPicture::update(const Screen& screen) {
+    const std::vector<uint8_t>& page = screen.pages[screen.shownPage & 1];
+    Changes changes;
+    if (!converted_) {
+        palette_ = screen.palette;
+        colours_ = colourWords_(palette_);
+        std::memcpy(shown_.data(), page.data(), shown_.size());
+        pageToArgb(shown_, colours_, pixels_.data());
+        converted_ = true;
+        changes.bands[0] = ChangedArea{0, 0, kScreenWidth, kScreenHeight};
+        changes.count = 1;
+        return changes;
+    }
+    std::bitset<256> recoloured;
+    if (screen.palette != palette_) {
+        for (std::size_t i = 0; i < palette_.size(); ++i)
+            recoloured[i] = !(screen.palette[i] == palette_[i]);
+        palette_ = screen.palette;
+        colours_ = colourWords_(palette_);
+    }
+    const bool anyRecoloured = recoloured.any();
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+        const uint8_t* in = page.data() + at;
+        uint8_t* was = shown_.data() + at;
+        uint32_t* to = pixels_.data() + at;
+        // The row as it was tells which registers it shows where it did not change.
+        const bool recolours = anyRecoloured && rowShowsAny(y, recoloured);
+        // Most rows are as they were; a changed one mostly changed in a few places.
+        if (!recolours && std::memcmp(in, was, kScreenWidth) == 0) continue;
+        int left = kScreenWidth, right = 0;
+        bool rowChanged = false;
+        for (int x = 0; x < kScreenWidth; x += 8) {
+            const bool differs = std::memcmp(in + x, was + x, 8) != 0;
+            if (!differs && !(recolours && eightShowAny(in + x, recoloured))) continue;
+            for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
+            if (differs) {
+                std::memcpy(was + x, in + x, 8);
+                rowChanged = true;
+            }
+            left = std::min(left, x);
+            right = x + 8;
+        }
+        if (rowChanged) rowRegistersKnown_[static_cast<std::size_t>(y)] = false;
+        if (right > left) changes.addRow(y, left, right);
+    }
+    return changes;
+}

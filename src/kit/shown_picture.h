@@ -1,0 +1,63 @@
+// The picture a display shows (a window, a browser's canvas), kept as 32-bit pixels and
+// brought up to date with the shown page and the palette by converting only what changed.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "kit/kit.h"
+
+// Columns left..right-1 of rows top..bottom-1; empty when it holds no row.
+struct ChangedArea {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool empty() const { return top >= bottom; }
+};
+
+// What one update changed: a few bands of rows, top to bottom, each with the columns
+// that changed in it. Rows that did not change and lie far from others are left out,
+// so that a display is sent the lines of text that pulse, not the page between them.
+struct Changes {
+    static constexpr int kMaxBands = 16;
+    // Changed rows this close to a band join it: one larger copy costs less than two.
+    static constexpr int kJoinGap = 16;
+    std::array<ChangedArea, kMaxBands> bands{};
+    int count = 0;
+    bool empty() const { return count == 0; }
+    // The one rectangle around every band.
+    ChangedArea bounds() const;
+    // Adds row y, columns left..right-1, below every band so far.
+    void addRow(int y, int left, int right);
+};
+
+class ShownPicture {
+public:
+    // The 32-bit words of each colour register in the order the display takes them.
+    using ColourWords = std::array<uint32_t, 256> (*)(const std::array<Rgb6, 256>& palette);
+
+    explicit ShownPicture(ColourWords colourWords);
+    // Converts what changed in the shown page of `screen`: pixels that differ from the
+    // page as last converted (looked at eight at a time), and pixels that show a colour
+    // register whose colour changed. The first update converts the whole page.
+    Changes update(const Screen& screen);
+    // The picture: 800 x 600 words made by colourWords, row by row.
+    const uint32_t* pixels() const { return pixels_.data(); }
+
+private:
+    bool rowShowsAny(int y, const std::bitset<256>& registers);
+
+    ColourWords colourWords_;
+    std::vector<uint8_t> shown_;    // the page as last converted
+    std::vector<uint32_t> pixels_;  // shown_ through colours_
+    std::array<Rgb6, 256> palette_{};
+    std::array<uint32_t, 256> colours_{};
+    // The registers each row of shown_ holds, worked out only when a colour changes,
+    // and again only for rows that changed since.
+    std::vector<std::bitset<256>> rowRegisters_;
+    std::vector<bool> rowRegistersKnown_;
+    bool converted_ = false;
+};

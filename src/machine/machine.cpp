@@ -1,0 +1,147 @@
+#include "machine/machine.h"
+
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#include "machine/files.h"
+
+namespace {
+
+constexpr std::size_t kKeyBufferSize = 16;
+constexpr double kRetracesPerSecond = 60.0;
+constexpr double kSecondsPerDay = 86400.0;
+
+// A run that has no seed of its own seeds from the time of day, in milliseconds.
+uint64_t seedFromClock(double timeOfDay) { return static_cast<uint64_t>(std::floor(timeOfDay * 1000.0)); }
+
+}  // namespace
+
+uint64_t firstSeedOf(const MachineSetup& setup) {
+    return setup.firstSeed.value_or(seedFromClock(setup.startTimeOfDay));
+}
+
+Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
+    : backend_(std::move(backend)), setup_(std::move(setup)) {}
+
+Machine::~Machine() = default;
+
+// --- Retrace clock ---------------------------------------------------------
+
+void Machine::waitRetrace(int n) {
+    for (int i = 0; i < n; ++i) {
+        ++tick_;
+        backend_->waitForTick(tick_);
+        if (watcher_) watcher_->retraceCame(*this);
+        backend_->present(screen);
+        takeEvents();
+    }
+}
+
+void Machine::showPage(int page) {
+    screen.shownPage = page & 1;
+    waitRetrace(1);
+}
+
+double Machine::timeOfDay() const {
+    double t = std::fmod(setup_.startTimeOfDay + static_cast<double>(tick_) / kRetracesPerSecond,
+                         kSecondsPerDay);
+    return t < 0 ? t + kSecondsPerDay : t;
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+void Machine::takeEvents() {
+    std::vector<std::string> typed;
+    bool open = backend_->pollEvents(typed);
+    if (!open) {
+        // Closing the window ends the program as Escape in play does.
+        throw ProgramEnd{0, "", true};
+    }
+    if (!watcher_ || watcher_->takesPlayerKeys()) {
+        for (const std::string& k : typed) enterKey(k);
+    }
+    if (watcher_) watcher_->retraceEnded(*this);
+}
+
+void Machine::enterKey(const std::string& key) {
+    if (watcher_) watcher_->keyEntered(*this, key);
+    // The buffer holds 16 keys; further keys are lost, as on a full PC keyboard buffer.
+    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(key);
+}
+
+std::string Machine::readKey() {
+    if (buffer_.empty()) return {};
+    std::string k = std::move(buffer_.front());
+    buffer_.pop_front();
+    return k;
+}
+
+std::string Machine::waitForKey() {
+    while (buffer_.empty()) {
+        // Headless, nobody else can press a key: the run is over.
+        if (backend_->headless() && !(watcher_ && watcher_->keysAhead())) {
+            throw ProgramEnd{0, "waiting for a key and the script has none left"};
+        }
+        waitRetrace(1);
+    }
+    return readKey();
+}
+
+// --- Random numbers ------------------------------------------------------------
+
+void Machine::beginRun() {
+    ++run_;
+    if (run_ == 1 && setup_.firstSeed) {
+        seedRandom(*setup_.firstSeed);
+    } else {
+        seedRandom(seedFromClock(timeOfDay()));
+    }
+}
+
+void Machine::seedRandom(uint64_t seed) {
+    seed_ = seed;
+    random_.state = seed;
+    draws_ = 0;
+}
+
+double Machine::uniform() {
+    ++draws_;
+    return random_.uniform();
+}
+
+int Machine::oneIn(int n) { return static_cast<int>(std::floor(uniform() * n)) + 1; }
+
+// --- Bell and text screen ------------------------------------------------------
+
+void Machine::bell() {
+    ++beeps_;
+    backend_->bell();
+}
+
+void Machine::restoreTextMode() {
+    if (textMode_) return;
+    textMode_ = true;
+    backend_->closeDisplay();
+}
+
+void Machine::printLine(const std::string& line) { std::cout << line << '\n' << std::flush; }
+
+void printError(const std::string& message) { std::cerr << kMessagePrefix << message << '\n'; }
+
+void Machine::fail(const std::string& message, int status) {
+    restoreTextMode();
+    backend_->showError(message);
+    throw ProgramEnd{status, message};
+}
+
+// --- Files -----------------------------------------------------------------------
+
+std::optional<std::string> Machine::readFile(const std::string& name, std::string& error) {
+    return readWholeFile(name, error);
+}
+
+bool Machine::saveFile(const std::string& name, const std::string& bytes, std::string& error) {
+    return saveFileAtomically(name, bytes, error) && backend_->fileSaved(name, error);
+}
+

@@ -1,0 +1,171 @@
+// The machine: everything the game takes from hardware, behind one interface.
+//
+// The retrace clock, the keyboard buffer, the time of day, the random numbers,
+// the bell, the text screen and the two data files all go through a Machine.
+// A Backend (an SDL window, or nothing at all when headless) supplies the wall
+// clock, the picture, the typed keys and the sound; everything that decides
+// the course of a game lives here, so a game is fully determined by its seed,
+// its start time of day and its list of (tick, key).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "machine/random.h"
+
+// Thrown from deep inside a screen or a wait to end the program: Escape,
+// a closed window, a fatal file error, or the end of a headless script.
+struct ProgramEnd {
+    int status = 0;
+    std::string reason;  // for standard error; empty for a normal end
+    bool playerLeft = false;  // Escape or a closed window: leave with the credit line
+};
+
+// Key texts: one byte, or two bytes (0 and the scan code) for an extended key.
+namespace keys {
+constexpr char kBackspace = 8;
+constexpr char kTab = 9;
+constexpr char kEnter = 13;
+constexpr char kEscape = 27;
+constexpr int kScanUp = 72;
+constexpr int kScanDown = 80;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanF1 = 59;  // F1..F10 are 59..68
+inline std::string plain(char c) { return std::string(1, c); }
+inline std::string extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+}  // namespace keys
+
+// What a back end does for the machine. Only src/platform implements it (and tests).
+class Machine;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Returns at the wall-clock moment of retrace `tick` (headless: at once).
+    virtual void waitForTick(int64_t tick) = 0;
+    // Shows the screen's shown page with its colour registers.
+    virtual void present(const Screen& screen) = 0;
+    // Appends the keys typed since the last call; false once the player closed the window.
+    virtual bool pollEvents(std::vector<std::string>& keys) = 0;
+    virtual void bell() = 0;
+    // Return to the text screen: close the window.
+    virtual void closeDisplay() = 0;
+    // A fatal error the player must see (a message box in a window).
+    virtual void showError(const std::string& message) = 0;
+    virtual bool headless() const = 0;
+    // A data file was saved in the current folder; a browser makes it last here. False, with
+    // the cause in `error`, when it could not: the back end has then put the old file back,
+    // so the save fails as a save to a full disk does.
+    virtual bool fileSaved(const std::string& /*name*/, std::string& /*error*/) { return true; }
+};
+
+// The machine as it starts: the time of day at tick 0 and the first run's seed.
+struct MachineSetup {
+    double startTimeOfDay = 0;          // seconds since midnight
+    std::optional<uint64_t> firstSeed;  // --seed (or the script's seed line)
+};
+
+// The seed of the first run: --seed, else the start time of day in milliseconds.
+uint64_t firstSeedOf(const MachineSetup& setup);
+
+// The harness beside the machine (harness/recorder.h): it watches the retraces and
+// the keys, and may add keys of its own. The machine runs the same without one.
+class MachineWatcher {
+public:
+    virtual ~MachineWatcher() = default;
+    // A retrace has come; its picture is not yet presented.
+    virtual void retraceCame(Machine& m) = 0;
+    // The retrace's typed keys are in the buffer. May add keys or end the program.
+    virtual void retraceEnded(Machine& m) = 0;
+    // A key arrived at the keyboard (kept, or lost to a full buffer).
+    virtual void keyEntered(const Machine& m, const std::string& key) = 0;
+    // False while a script plays: the player's keys are then ignored.
+    virtual bool takesPlayerKeys() const = 0;
+    // True while keys are still to come at a later retrace.
+    virtual bool keysAhead() const = 0;
+};
+
+class Machine {
+public:
+    Machine(std::unique_ptr<Backend> backend, MachineSetup setup);
+    // Lets `watcher` (nullptr: none) watch the retraces and keys from now on; it must
+    // outlive its watch.
+    void watch(MachineWatcher* watcher) { watcher_ = watcher; }
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Screen screen;
+
+    // --- Retrace clock and time of day -------------------------------------
+    int64_t tick() const { return tick_; }
+    // Waits n whole retraces (n <= 0 returns at once); keys are taken at each.
+    void waitRetrace(int n);
+    // Makes `page` the shown page and returns at the next retrace.
+    void showPage(int page);
+    // startTimeOfDay + tick / 60, wrapped to 0..86400.
+    double timeOfDay() const;
+
+    // --- Keyboard buffer (at most 16 key texts) ----------------------------
+    std::string readKey();  // the next waiting key, or "" when none waits
+    bool keyWaiting() const { return !buffer_.empty(); }
+    void discardKeys() { buffer_.clear(); }
+    // Read the keyboard until a key arrives, polling once per retrace.
+    std::string waitForKey();
+    // A key arrives at the keyboard, as if typed; a full buffer loses it.
+    void enterKey(const std::string& key);
+
+    // --- Random numbers -----------------------------------------------------
+    // Start-up step 2: seeds the generator (--seed at the first start, else
+    // INT(time of day x 1000)) and counts a new run.
+    void beginRun();
+    void seedRandom(uint64_t seed);
+    double uniform();           // u in [0, 1); counted in draws()
+    int oneIn(int n);           // INT(u x n) + 1, so 1..n
+    uint64_t seed() const { return seed_; }
+    int64_t draws() const { return draws_; }
+    int run() const { return run_; }
+
+    // --- Bell and text screen -------------------------------------------------
+    void bell();
+    int64_t beeps() const { return beeps_; }
+    void restoreTextMode();
+    void printLine(const std::string& line);  // on the text screen (standard output)
+    // Ends the program with a fatal error: text screen, standard error, message box.
+    [[noreturn]] void fail(const std::string& message, int status = 1);
+
+    // --- Files in the current folder, read and saved whole -------------------
+    // The whole file, or nullopt with a cause in `error`.
+    std::optional<std::string> readFile(const std::string& name, std::string& error);
+    // Saves through a temporary file and a rename; on failure the old file stays whole.
+    bool saveFile(const std::string& name, const std::string& bytes, std::string& error);
+
+    bool headless() const { return backend_->headless(); }
+    const MachineSetup& setup() const { return setup_; }
+
+private:
+    void takeEvents();
+
+    std::unique_ptr<Backend> backend_;
+    MachineSetup setup_;
+    MachineWatcher* watcher_ = nullptr;
+    int64_t tick_ = 0;
+    std::deque<std::string> buffer_;
+    SplitMix64 random_;
+    uint64_t seed_ = 0;
+    int64_t draws_ = 0;
+    int run_ = 0;
+    int64_t beeps_ = 0;
+    bool textMode_ = false;
+};
+
+// Every message of the program to standard error starts so.
+constexpr const char* kMessagePrefix = "moxyl: ";
+// Writes one message to standard error, after the prefix.
+void printError(const std::string& message);

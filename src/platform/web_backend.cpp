@@ -1,0 +1,112 @@
+#include "platform/web_backend.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "kit/present.h"
+#include "kit/shown_picture.h"
+#include "machine/retrace_pacer.h"
+
+// The page's half of the back end is Module.moxylWeb (web/backend.js); these are its doors.
+
+// Paints onto the canvas the parts of 800 x 600 pixels of red, green, blue and alpha bytes
+// that `bands` name: `count` rectangles, each as left, top, width and height.
+EM_JS(void, webPresent, (const uint32_t* pixels, const int32_t* bands, int count),
+      { Module.moxylWeb.present(pixels, bands, count); });
+// The next key the page took: -1 for none, 0..255 a one-byte key, 256 + scan code an extended key.
+EM_JS(int, webTakeKey, (), { return Module.moxylWeb.takeKey(); });
+EM_JS(void, webBell, (), { Module.moxylWeb.bell(); });
+EM_JS(void, webCloseDisplay, (), { Module.moxylWeb.closeDisplay(); });
+EM_JS(void, webShowError, (const char* message), { Module.moxylWeb.showError(UTF8ToString(message)); });
+EM_JS(void, webEnded, (int status), { Module.moxylWeb.ended(status); });
+EM_JS(double, webTimeOfDay, (), {
+    var now = new Date();
+    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
+});
+// Waits for the storage to take the files; null, or the cause of a refusal (freed by the caller).
+EM_ASYNC_JS(char*, webPersist, (const char* name), {
+    var cause = await Module.moxylWeb.persist(UTF8ToString(name));
+    if (!cause) return 0;
+    var size = lengthBytesUTF8(cause) + 1;
+    var text = _malloc(size);
+    stringToUTF8(cause, text, size);
+    return text;
+});
+
+namespace {
+
+constexpr int kExtendedKey = 256;
+
+class WebBackend final : public Backend {
+public:
+    void waitForTick(int64_t tick) override {
+        double wait = pacer_.secondsUntil(tick, secondsNow());
+        // Every tick gives the browser its turn, late or not: it takes keys and paints only
+        // while the game sleeps.
+        emscripten_sleep(static_cast<unsigned>(std::ceil(wait * 1000.0)));
+    }
+
+    void present(const Screen& screen) override {
+        // Only what changed is converted and painted: the title screen's pulsing colours
+        // light a few labels, and the canvas is given those and not the page between.
+        Changes changes = shown_.update(screen);
+        if (changes.empty()) return;
+        std::array<int32_t, 4 * Changes::kMaxBands> bands{};
+        for (int i = 0; i < changes.count; ++i) {
+            const ChangedArea& band = changes.bands[static_cast<std::size_t>(i)];
+            int32_t* rect = bands.data() + 4 * i;
+            rect[0] = band.left;
+            rect[1] = band.top;
+            rect[2] = band.right - band.left;
+            rect[3] = band.bottom - band.top;
+        }
+        webPresent(shown_.pixels(), bands.data(), changes.count);
+    }
+
+    bool pollEvents(std::vector<std::string>& keys) override {
+        for (int key = webTakeKey(); key >= 0; key = webTakeKey()) {
+            if (key >= kExtendedKey) {
+                keys.push_back(keys::extended(key - kExtendedKey));
+            } else {
+                keys.push_back(keys::plain(static_cast<char>(key)));
+            }
+        }
+        // A tab is closed with everything in it; the game never sees it.
+        return true;
+    }
+
+    void bell() override { webBell(); }
+    void closeDisplay() override { webCloseDisplay(); }
+    void showError(const std::string& message) override { webShowError(message.c_str()); }
+    bool headless() const override { return false; }
+
+    bool fileSaved(const std::string& name, std::string& error) override {
+        return persistWebFile(name, error);
+    }
+
+private:
+    static double secondsNow() { return emscripten_get_now() / 1000.0; }
+
+    ShownPicture shown_{rgbaColours};
+    RetracePacer pacer_{secondsNow()};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWebBackend() { return std::make_unique<WebBackend>(); }
+
+bool persistWebFile(const std::string& name, std::string& error) {
+    char* cause = webPersist(name.c_str());
+    if (!cause) return true;
+    error = cause;
+    std::free(cause);
+    return false;
+}
+
+double webLocalTimeOfDay() { return webTimeOfDay(); }
+
+void webProgramEnded(int status) { webEnded(status); }

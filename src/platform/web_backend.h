@@ -1,0 +1,23 @@
+// The browser back end: the picture on the page's canvas, the page's keys, the
+// bell through Web Audio, a 60 Hz clock that hands the browser its turn between
+// ticks, and data files kept in the browser's storage. Its page side is
+// web/backend.js; only the browser build compiles this.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "machine/machine.h"
+
+std::unique_ptr<Backend> makeWebBackend();
+
+// Writes the current folder's files to the browser's storage and waits until
+// it has them. False with the cause in `error` when the storage refused; the
+// file `name` is then put back as the storage still holds it.
+bool persistWebFile(const std::string& name, std::string& error);
+
+// The browser's local time of day, in seconds since midnight.
+double webLocalTimeOfDay();
+
+// Tells the page that the program has ended with `status`.
+void webProgramEnded(int status);

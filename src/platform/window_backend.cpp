@@ -1,0 +1,212 @@
+#include "platform/window_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "kit/present.h"
+#include "kit/shown_picture.h"
+#include "machine/retrace_pacer.h"
+#include "platform/window_picture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBellHz = 800;
+constexpr double kBellSeconds = 0.25;
+constexpr int kAudioRate = 44100;
+
+class WindowBackend final : public Backend {
+public:
+    ~WindowBackend() override { shutDown(); }
+
+    bool open(const WindowOptions& options, std::string& error) {
+        // Without a graphics card the window surface is copied by SDL itself, not by a GL emulation.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        // With no display SDL falls back on drivers that show nothing; a player would see a
+        // game run where no one can see it. Only an explicit SDL_VIDEODRIVER may choose them.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+             std::strcmp(driver, "evdev") == 0)) {
+            error = "no display found";
+            SDL_Quit();
+            return false;
+        }
+        int scale = options.scale;
+        if (scale <= 0) {
+            // The largest whole multiple that fits the desktop, less room for the frame.
+            SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+            SDL_GetDisplayUsableBounds(0, &usable);
+            scale = std::max(1, std::min((usable.w - 40) / kScreenWidth, (usable.h - 80) / kScreenHeight));
+        }
+        window_ = SDL_CreateWindow("MOXYL II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kScreenWidth * scale, kScreenHeight * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                       (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        if (!window_) {
+            error = SDL_GetError();
+            SDL_Quit();
+            return false;
+        }
+        picture_ = makeWindowPicture(window_, error);
+        if (!picture_) {
+            shutDown();
+            return false;
+        }
+        SDL_StartTextInput();
+        openAudio();
+        pacer_ = RetracePacer(secondsNow());
+        return true;
+    }
+
+    void waitForTick(int64_t tick) override {
+        double wait = pacer_.secondsUntil(tick, secondsNow());
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+
+    void present(const Screen& screen) override {
+        if (!window_) return;
+        // Only what changed since the last picture is converted and sent: in play the
+        // sky between the display and the bike stays black, and the options screen's
+        // pulsing colours light a few labels and no more.
+        Changes changes = shown_.update(screen);
+        picture_->show(shown_.pixels(), changes, dirty_);
+        dirty_ = false;
+    }
+
+    bool pollEvents(std::vector<std::string>& keys) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    return false;
+                case SDL_WINDOWEVENT:
+                    dirty_ = true;
+                    break;
+                case SDL_TEXTINPUT:
+                    // Printable characters as typed, so the layout and Shift are respected.
+                    for (const char* c = e.text.text; *c; ++c) {
+                        auto byte = static_cast<unsigned char>(*c);
+                        if (byte >= 32 && byte < 127) keys.emplace_back(1, static_cast<char>(byte));
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    keyDown(e.key.keysym, keys);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return true;
+    }
+
+    void bell() override {
+        if (audio_ == 0) return;
+        // Queued, never waited for; a bell already sounding is not stacked up.
+        if (SDL_GetQueuedAudioSize(audio_) > bellSamples_.size() * sizeof(int16_t) / 2) return;
+        SDL_QueueAudio(audio_, bellSamples_.data(),
+                       static_cast<Uint32>(bellSamples_.size() * sizeof(int16_t)));
+    }
+
+    void closeDisplay() override { shutDown(); }
+
+    void showError(const std::string& message) override {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "MOXYL II", message.c_str(), window_);
+    }
+
+    bool headless() const override { return false; }
+
+private:
+    static double secondsNow() {
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    }
+
+    void keyDown(const SDL_Keysym& key, std::vector<std::string>& keys) {
+        bool alt = (key.mod & KMOD_ALT) != 0;
+        bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+        if ((alt && enter) || key.sym == SDLK_F11) {
+            toggleFullscreen();
+            return;
+        }
+        switch (key.sym) {
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: keys.push_back(keys::plain(keys::kEnter)); return;
+            case SDLK_ESCAPE: keys.push_back(keys::plain(keys::kEscape)); return;
+            case SDLK_BACKSPACE: keys.push_back(keys::plain(keys::kBackspace)); return;
+            case SDLK_TAB: keys.push_back(keys::plain(keys::kTab)); return;
+            case SDLK_UP: keys.push_back(keys::extended(keys::kScanUp)); return;
+            case SDLK_DOWN: keys.push_back(keys::extended(keys::kScanDown)); return;
+            case SDLK_LEFT: keys.push_back(keys::extended(keys::kScanLeft)); return;
+            case SDLK_RIGHT: keys.push_back(keys::extended(keys::kScanRight)); return;
+            default: break;
+        }
+        if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) {
+            keys.push_back(keys::extended(keys::kScanF1 + (key.sym - SDLK_F1)));
+        }
+    }
+
+    void toggleFullscreen() {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        dirty_ = true;
+    }
+
+    void openAudio() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound card: a silent bell
+        SDL_AudioSpec want{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (audio_ == 0) return;
+        auto count = static_cast<std::size_t>(kAudioRate * kBellSeconds);
+        bellSamples_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            // A square wave, like a PC speaker, softened at both ends against clicks.
+            double t = static_cast<double>(i) / kAudioRate;
+            double envelope = std::min({1.0, static_cast<double>(i) / 200.0, static_cast<double>(count - i) / 200.0});
+            double wave = std::fmod(t * kBellHz, 1.0) < 0.5 ? 1.0 : -1.0;
+            bellSamples_[i] = static_cast<int16_t>(wave * envelope * 6000);
+        }
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    void shutDown() {
+        if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        picture_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        if (window_) {
+            window_ = nullptr;
+            SDL_Quit();
+        }
+    }
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowPicture> picture_;
+    SDL_AudioDeviceID audio_ = 0;
+    std::vector<int16_t> bellSamples_;
+    ShownPicture shown_{argbColours};
+    bool dirty_ = true;
+    RetracePacer pacer_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options, std::string& error) {
+    auto backend = std::make_unique<WindowBackend>();
+    if (!backend->open(options, error)) return nullptr;
+    return backend;
+}

@@ -1,0 +1,270 @@
+#include "platform/window_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+Placement placePicture(int width, int height) {
+    Placement place;
+    place.scale = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+    double fit = std::min(static_cast<double>(width) / kScreenWidth,
+                          static_cast<double>(height) / kScreenHeight);
+    place.dest.w = static_cast<int>(std::lround(kScreenWidth * fit));
+    place.dest.h = static_cast<int>(std::lround(kScreenHeight * fit));
+    place.dest.x = (width - place.dest.w) / 2;
+    place.dest.y = (height - place.dest.h) / 2;
+    return place;
+}
+
+namespace {
+
+SDL_Rect rectOf(const ChangedArea& area) {
+    return SDL_Rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
+std::size_t offsetOf(const ChangedArea& area) {
+    return static_cast<std::size_t>(area.top) * kScreenWidth + static_cast<std::size_t>(area.left);
+}
+
+// Our 0xAARRGGBB words serve a display of 0x00RRGGBB pixels as they are (the top byte is
+// not looked at), so a picture in that format is copied, not converted.
+Uint32 pictureFormat(Uint32 displayFormat) {
+    return displayFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                   : SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The picture as a streaming texture that an SDL renderer scales: nearest to the
+// largest whole multiple, then smoothed to the window through a second texture.
+class TexturePicture final : public WindowPicture {
+public:
+    explicit TexturePicture(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~TexturePicture() override {
+        if (upscaled_) SDL_DestroyTexture(upscaled_);
+        if (frame_) SDL_DestroyTexture(frame_);
+        SDL_DestroyRenderer(renderer_);
+    }
+    TexturePicture(const TexturePicture&) = delete;
+    TexturePicture& operator=(const TexturePicture&) = delete;
+
+    bool open(SDL_Window* window, std::string& error) {
+        frame_ = SDL_CreateTexture(renderer_, pictureFormat(SDL_GetWindowPixelFormat(window)),
+                                   SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+        if (!frame_) {
+            error = SDL_GetError();
+            return false;
+        }
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+        // A texture with alpha blends by default; ours is opaque, and copying it
+        // without blending lets a software renderer copy rows instead of mixing pixels.
+        SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+        return true;
+    }
+
+    void show(const uint32_t* pixels, const Changes& changes, bool whole) override {
+        if (changes.empty() && !whole) return;
+        for (int i = 0; i < changes.count; ++i) {
+            SDL_Rect band = rectOf(changes.bands[i]);
+            SDL_UpdateTexture(frame_, &band, pixels + offsetOf(changes.bands[i]), kScreenWidth * 4);
+        }
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        if (w <= 0 || h <= 0) return;  // minimised: nothing to draw
+        Placement place = placePicture(w, h);
+        if (!place.sharp() && (place.scale != upscale_ || !upscaled_)) {
+            if (upscaled_) SDL_DestroyTexture(upscaled_);
+            upscaled_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  kScreenWidth * place.scale, kScreenHeight * place.scale);
+            if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+            upscale_ = place.scale;
+        }
+        if (place.sharp() || !upscaled_) {
+            // Nothing to smooth: one nearest copy straight to the window.
+            if (place.dest.w != w || place.dest.h != h) {
+                SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                SDL_RenderClear(renderer_);
+            }
+            SDL_RenderCopy(renderer_, frame_, nullptr, &place.dest);
+        } else if (SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
+            SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, upscaled_, nullptr, &place.dest);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+private:
+    SDL_Renderer* renderer_;
+    SDL_Texture* frame_ = nullptr;
+    SDL_Texture* upscaled_ = nullptr;
+    int upscale_ = 0;
+};
+
+// The picture written by the processor into the window's own surface. At a whole
+// multiple only the bands that changed are copied and sent to the display: in play most of
+// the sky stays black, and a picture sent whole 60 times a second would cost more
+// than the game itself. At other sizes the window is drawn whole, nearest to the
+// whole multiple and then smoothed, as a renderer would.
+class SurfacePicture final : public WindowPicture {
+public:
+    explicit SurfacePicture(SDL_Window* window) : window_(window) {}
+    ~SurfacePicture() override {
+        if (upscaled_) SDL_FreeSurface(upscaled_);
+        if (picture_) SDL_FreeSurface(picture_);
+    }
+    SurfacePicture(const SurfacePicture&) = delete;
+    SurfacePicture& operator=(const SurfacePicture&) = delete;
+
+    bool open(std::string& error) {
+        if (SDL_GetWindowSurface(window_)) return true;
+        error = SDL_GetError();
+        return false;
+    }
+
+    void show(const uint32_t* pixels, const Changes& changes, bool whole) override {
+        if (changes.empty() && !whole) return;
+        // A resized window has a new surface; SDL makes it when it is asked for.
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0 ||
+            !wrap(pixels, surface->format->format))
+            return;
+        Placement place = placePicture(surface->w, surface->h);
+        if (!whole && place.sharp()) {
+            std::array<SDL_Rect, Changes::kMaxBands> sent{};
+            for (int i = 0; i < changes.count; ++i) {
+                SDL_Rect from = rectOf(changes.bands[i]);
+                sent[i] = SDL_Rect{place.dest.x + from.x * place.scale,
+                                   place.dest.y + from.y * place.scale, from.w * place.scale,
+                                   from.h * place.scale};
+                copy(&from, surface, sent[i]);
+            }
+            SDL_UpdateWindowSurfaceRects(window_, sent.data(), changes.count);
+            return;
+        }
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        if (place.sharp()) {
+            copy(nullptr, surface, place.dest);
+        } else {
+            smooth(surface, place.scale, place.dest);
+        }
+        SDL_UpdateWindowSurface(window_);
+    }
+
+private:
+    // An SDL surface over the caller's pixels, in the format that suits the window.
+    bool wrap(const uint32_t* pixels, Uint32 displayFormat) {
+        Uint32 format = pictureFormat(displayFormat);
+        if (picture_ && picture_->pixels == pixels && picture_->format->format == format)
+            return true;
+        if (picture_) SDL_FreeSurface(picture_);
+        // SDL only reads from a surface that is the source of a copy.
+        picture_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), kScreenWidth,
+                                                      kScreenHeight, 32, kScreenWidth * 4, format);
+        if (picture_) SDL_SetSurfaceBlendMode(picture_, SDL_BLENDMODE_NONE);
+        return picture_ != nullptr;
+    }
+
+    // A part of the picture (all of it for nullptr) to the same place at the whole multiple:
+    // a plain copy at 1, each pixel repeated at more.
+    void copy(const SDL_Rect* from, SDL_Surface* surface, SDL_Rect to) {
+        if (to.w == (from ? from->w : kScreenWidth)) {
+            SDL_BlitSurface(picture_, from, surface, &to);
+        } else {
+            SDL_BlitScaled(picture_, from, surface, &to);
+        }
+    }
+
+    void smooth(SDL_Surface* surface, int scale, SDL_Rect dest) {
+        SDL_Surface* sharp = picture_;
+        const Uint32 format = surface->format->format;
+        if (scale > 1 || picture_->format->format != format) {
+            if (upscaled_ &&
+                (upscaled_->w != kScreenWidth * scale || upscaled_->format->format != format)) {
+                SDL_FreeSurface(upscaled_);
+                upscaled_ = nullptr;
+            }
+            if (!upscaled_) {
+                upscaled_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth * scale,
+                                                           kScreenHeight * scale, 32, format);
+            }
+            if (!upscaled_) return;
+            SDL_BlitScaled(picture_, nullptr, upscaled_, nullptr);
+            sharp = upscaled_;
+        }
+        // Smoothing works on four-byte pixels of one format; any other display gets nearest.
+        SDL_Rect smoothed = dest;
+        if (surface->format->BytesPerPixel != 4 ||
+            SDL_SoftStretchLinear(sharp, nullptr, surface, &smoothed) != 0) {
+            SDL_BlitScaled(sharp, nullptr, surface, &dest);
+        }
+    }
+
+    SDL_Window* window_;
+    SDL_Surface* picture_ = nullptr;
+    SDL_Surface* upscaled_ = nullptr;
+};
+
+// Without a render node (a virtual display, a remote session) OpenGL would be emulated by the
+// processor; SDL_RENDER_DRIVER, when set, decides instead.
+bool mayHaveGraphicsCard() {
+    if (SDL_getenv("SDL_RENDER_DRIVER")) return true;
+#ifdef __linux__
+    std::error_code ec;
+    return std::filesystem::exists("/dev/dri", ec);
+#else
+    return true;
+#endif
+}
+
+// True for an OpenGL renderer that a software rasteriser (llvmpipe and the like) runs.
+bool rasterisesInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (!name) return false;
+    std::string rendererName(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (rendererName.find(soft) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<WindowPicture> pictureFromRenderer(SDL_Window* window, SDL_Renderer* renderer,
+                                                   std::string& error) {
+    auto picture = std::make_unique<TexturePicture>(renderer);
+    if (!picture->open(window, error)) return nullptr;
+    return picture;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, std::string& error) {
+    // No vsync: the game keeps its own 60 Hz clock and sleeps between ticks.
+    if (mayHaveGraphicsCard()) {
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer && rasterisesInSoftware(renderer)) {
+            // OpenGL drawn by the processor costs far more than copying rows ourselves.
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (renderer) return pictureFromRenderer(window, renderer, error);
+    }
+    auto surface = std::make_unique<SurfacePicture>(window);
+    if (surface->open(error)) return surface;
+    // A display with no surface of its own for a window: SDL's software renderer.
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    return pictureFromRenderer(window, renderer, error);
+}

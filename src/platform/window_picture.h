@@ -1,0 +1,35 @@
+// Putting the game's picture, already turned into 32-bit pixels, into an SDL window:
+// sharply scaled, 4:3 kept with black bars, and no more work than the picture needs.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kit/shown_picture.h"
+
+// Where an 800 x 600 picture lands in a window of width x height pixels: the largest
+// whole multiple `scale` that fits, and the 4:3 rectangle `dest` it is then smoothed to.
+struct Placement {
+    int scale = 1;
+    SDL_Rect dest{0, 0, 0, 0};
+    // True when the whole multiple is itself the size shown: nothing to smooth.
+    bool sharp() const { return dest.w == kScreenWidth * scale && dest.h == kScreenHeight * scale; }
+};
+Placement placePicture(int width, int height);
+
+class WindowPicture {
+public:
+    virtual ~WindowPicture() = default;
+    // `pixels` holds the 800 x 600 picture as 0xAARRGGBB words, of which `changes` are
+    // new since the last call. With `whole` the entire window is drawn again (the first
+    // picture, a resize, an uncovered window); otherwise only what changed.
+    virtual void show(const uint32_t* pixels, const Changes& changes, bool whole) = 0;
+};
+
+// With a graphics card, an SDL renderer scales on the card. Without one (a virtual
+// display, a remote session) the picture is written into the window's own surface and
+// only what changed is sent to the display. nullptr with the cause in `error`.
+std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, std::string& error);

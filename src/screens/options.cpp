@@ -1,0 +1,262 @@
+#include "screens/options.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "render/hud.h"
+#include "state/colours.h"
+#include "state/numbers.h"
+#include "state/pace.h"
+#include "state/palette.h"
+
+namespace {
+
+constexpr int16_t kFastestSetting = -1;
+constexpr int16_t kSlowestSetting = 6;
+// Large enough for any setting; longer digit runs saturate here instead of overflowing.
+constexpr int64_t kNumberCap = 1'000'000;
+
+constexpr int kArcadeCentreX = 332;
+constexpr int kSimulationCentreX = 318;
+constexpr int kArcadeSpan = 135;
+constexpr int kSimulationSpan = 165;
+constexpr int kCrossColour = 15;
+constexpr int kChosenColour = 11;
+constexpr int kOtherColour = 10;
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+}
+
+// A whole number in decimal with an optional sign, saturated at kNumberCap.
+std::optional<int64_t> wholeNumber(std::string_view token) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+        negative = token[i] == '-';
+        ++i;
+    }
+    if (i == token.size()) return std::nullopt;
+    int64_t value = 0;
+    for (; i < token.size(); ++i) {
+        if (token[i] < '0' || token[i] > '9') return std::nullopt;
+        value = std::min(value * 10 + (token[i] - '0'), kNumberCap);
+    }
+    return negative ? -value : value;
+}
+
+[[noreturn]] void settingsUnusable(Machine& m, const std::string& cause) {
+    m.fail(std::string(kSettingsFile) + ": the settings file is unusable: " + cause +
+           ". Move it aside; `moxyl --init` then creates a fresh one.");
+}
+
+void drawModeLabels(Screen& s, bool arcadeChosen) {
+    drawTextCentered(s, arcadeChosen ? kChosenColour : kOtherColour, "Arcade Mode", 400, 100);
+    drawTextCentered(s, arcadeChosen ? kOtherColour : kChosenColour, "Simulation Mode", 400, 140);
+}
+
+// Both strokes of a cross, moved right by dx; drawn with exclusive or, so
+// drawing the same cross again takes it away.
+void drawCross(Screen& s, const std::array<Point3, 4>& p, int dx) {
+    drawLine(s, kModeXor, kCrossColour, p[0].x + dx, p[0].y, p[1].x + dx, p[1].y);
+    drawLine(s, kModeXor, kCrossColour, p[2].x + dx, p[2].y, p[3].x + dx, p[3].y);
+}
+
+// Each hint is drawn twice with exclusive or: it shows only as a flicker and
+// leaves the screen as it was.
+void flashHint(Screen& s, int ink, std::string_view text, int x, int y) {
+    drawTextUpsideDown(s, kModeXor, ink, 0, text, x, y);
+    drawTextUpsideDown(s, kModeXor, ink, 0, text, x, y);
+}
+
+// A colour component from a glow level, which may overshoot 0..63 by one step.
+int component(double level) {
+    return static_cast<int>(nearest(level));
+}
+
+void clearGauge(Screen& s) {
+    fillBox(s, kModeReplace, 0, 352, 186, 448, 201);
+}
+
+}  // namespace
+
+Settings loadSettings(Machine& m) {
+    std::string error;
+    std::optional<std::string> bytes = m.readFile(kSettingsFile, error);
+    // Mend: Named data file errors.
+    if (!bytes) {
+        m.fail(std::string(kSettingsFile) + ": cannot read the settings file: " + error +
+               ". `moxyl --init` creates a fresh one when it is missing.");
+    }
+    std::string_view text = *bytes;
+    std::array<int64_t, 2> numbers{};
+    std::size_t found = 0;
+    std::size_t pos = 0;
+    while (found < numbers.size()) {
+        while (pos < text.size() && isSeparator(text[pos])) ++pos;
+        if (pos == text.size()) break;
+        std::size_t end = pos;
+        while (end < text.size() && !isSeparator(text[end])) ++end;
+        std::optional<int64_t> n = wholeNumber(text.substr(pos, end - pos));
+        if (!n) {
+            settingsUnusable(m, std::string(found == 0 ? "the first" : "the second") +
+                                    " entry is not a whole number");
+        }
+        numbers[found++] = *n;
+        pos = end;
+    }
+    if (found < numbers.size()) {
+        settingsUnusable(m,
+                         "it holds fewer than two numbers (" + std::to_string(found) + " found)");
+    }
+    Settings s;
+    // Mend: Speed setting in range.
+    // A setting outside the gauge's eight steps would draw the bar beside the
+    // gauge and could stall every frame for seconds; it goes to the nearer end.
+    s.speedSetting =
+        static_cast<int16_t>(std::clamp<int64_t>(numbers[0], kFastestSetting, kSlowestSetting));
+    s.cursorRow = numbers[1] == kArcadeRow ? kArcadeRow : kSimulationRow;
+    return s;
+}
+
+std::string settingsFileText(const Settings& settings) {
+    return bare(settings.speedSetting) + "\r\n" + bare(settings.cursorRow) + "\r\n";
+}
+
+std::string freshSettingsFile() {
+    return settingsFileText(Settings{2, kArcadeRow});
+}
+
+void runOptionsScreen(GameState& g, Machine& m) {
+    Screen& s = m.screen;
+    Settings settings = loadSettings(m);
+    int16_t speedSetting = settings.speedSetting;
+    int16_t cursorRow = settings.cursorRow;
+    int barHidden = (speedSetting == kFastestSetting || speedSetting == kSlowestSetting) ? 1 : 0;
+    int markerCentreX = cursorRow == kArcadeRow ? kArcadeCentreX : kSimulationCentreX;
+    drawModeLabels(s, cursorRow == kArcadeRow);
+    int markerSpan = kArcadeSpan;
+    int markerAngle = 0;
+    int markerReversed = 0;
+    double nextHintTime = 0;
+    // Palette entries 11, 12, 13 and 47, in the order they are written.
+    std::array<double, 4> glowLevel{0, 0, 0, 0};
+    std::array<double, 4> glowStep{0.15, 0.15, 0.1, 0.09};
+
+    // The cross's shape about its centre stays as it is; every pass moves a
+    // fresh copy of it to the centre and turns it by the whole angle, and that
+    // copy is kept until the next pass erases it with the very points drawn.
+    const std::array<Point3, 4> shape{{{-17, -17, 0}, {15, 15, 0}, {13, -15, 0}, {-14, 15, 0}}};
+    std::array<Point3, 4> cross{};
+    bool crossesShown = false;
+
+    for (int64_t pass = 1;; ++pass) {
+        double now = m.timeOfDay();
+        if (now > nextHintTime) {
+            flashHint(s, 7, "can you find", 198, 100);
+            flashHint(s, 7, "a secret", 722, 100);
+            if (m.oneIn(15) == 1) flashHint(s, 8, "plumwaxfrogbin on cmd line", 488, 170);
+            nextHintTime = now + static_cast<double>(m.oneIn(3)) / 100.0;
+        }
+
+        // Each level is written, then stepped; past either end its step turns round.
+        auto glow = [&glowLevel, &glowStep](std::size_t i) {
+            double level = glowLevel[i];
+            glowLevel[i] += glowStep[i];
+            if (glowLevel[i] > 63 || glowLevel[i] < 0) glowStep[i] = -glowStep[i];
+            return level;
+        };
+        setPaletteRegister(m, 11, 0, component(63 - glow(0)), 0);
+        setPaletteRegister(m, 12, component(glow(1)), 0, 0);
+        setPaletteRegister(m, 13, component(glow(2)), 0, 0);
+        setPaletteRegister(m, 47, 0, 0, component(glow(3)));
+
+        // markerSpan still holds the spacing the previous pass drew with.
+        if (crossesShown) {
+            drawCross(s, cross, 0);
+            drawCross(s, cross, markerSpan);
+        }
+        markerAngle += 1;
+        if (markerAngle > 360) markerAngle = 0;
+        translatePoints(4, markerCentreX, cursorRow, 0, shape.data(), cross.data());
+        if (m.oneIn(500) == 50) markerReversed = 1 - markerReversed;
+        int angle = markerReversed == 0 ? -markerAngle : markerAngle;
+        rotatePoints(4, markerCentreX, cursorRow, 0, angle, 0, 0, cross.data(), cross.data());
+        drawCross(s, cross, 0);
+        markerSpan = cursorRow == kArcadeRow ? kArcadeSpan : kSimulationSpan;
+        drawCross(s, cross, markerSpan);
+        crossesShown = true;
+
+        std::string key = m.readKey();
+
+        if (speedSetting >= 0 && speedSetting <= 5) barHidden = 0;
+        if (barHidden == 0) {
+            fillBox(s, kModeReplace, kChosenColour,
+                    static_cast<int>(nearest(352 + 18.8 * speedSetting)), 186,
+                    static_cast<int>(nearest(354 + 18.8 * speedSetting)), 201);
+        }
+        // The blanks, on black cells, wipe out the longer word and the title's shorter one.
+        if (speedSetting == kSlowestSetting) {
+            drawTextCentered(s, kPulsingBlue, "slowest", 485, 187);
+        } else {
+            drawTextCentered(s, kGrey, "  slow  ", 485, 187);
+        }
+        if (speedSetting == kFastestSetting) {
+            drawTextCentered(s, kLightRed, "fastest", 315, 187);
+        } else {
+            drawTextCentered(s, kGrey, "  fast  ", 315, 187);
+        }
+
+        if (key == keys::extended(keys::kScanRight)) {
+            clearGauge(s);
+            ++speedSetting;
+            if (speedSetting > 5) barHidden = 1;
+            if (speedSetting > kSlowestSetting) speedSetting = kSlowestSetting;
+        } else if (key == keys::extended(keys::kScanLeft)) {
+            clearGauge(s);
+            --speedSetting;
+            if (speedSetting < 0) barHidden = 1;
+            if (speedSetting < kFastestSetting) speedSetting = kFastestSetting;
+        } else if (key == keys::extended(keys::kScanUp) || key == keys::extended(keys::kScanDown)) {
+            if (cursorRow == kSimulationRow) {
+                cursorRow = kArcadeRow;
+                markerCentreX = kArcadeCentreX;
+            } else {
+                cursorRow = kSimulationRow;
+                markerCentreX = kSimulationCentreX;
+            }
+            // A cross's tip can reach into a label's first or last cell: the next
+            // pass's erase then leaves a stray pixel there, as it always has.
+            drawModeLabels(s, cursorRow == kArcadeRow);
+        } else if (key == keys::plain(keys::kEnter)) {
+            break;
+        } else if (key == "~") {
+            g.turboMeter = 100;
+        } else if (key == keys::plain(keys::kEscape)) {
+            // Leaving from here writes nothing: the settings file keeps the last choice.
+            // The program ends as from play, with the credit line.
+            throw ProgramEnd{0, "", true};
+        }
+
+        // A fixed number of passes per retrace gives the crosses and colours
+        // the same pace on any machine; keys arrive at these retraces.
+        if (pass % kOptionsPassesPerRetrace == 0) m.waitRetrace(1);
+    }
+
+    g.gameMode = cursorRow == kArcadeRow ? 0 : 1;
+    std::string error;
+    // Mend: Reported save failures.
+    // A failed save keeps the old file; the chosen settings still play this run.
+    if (!m.saveFile(kSettingsFile, settingsFileText(Settings{speedSetting, cursorRow}), error)) {
+        printError(std::string(kSettingsFile) + ": could not save the settings: " + error +
+                   " (the old file is kept)");
+    }
+    if (speedSetting == kSlowestSetting) speedSetting = 5;
+    if (speedSetting == kFastestSetting) {
+        speedSetting = 0;
+        g.fastestSpeed = 1;
+    }
+    g.frameDelay = speedSetting;
+}

@@ -1,0 +1,190 @@
+// The window's picture kept up to date by converting only what changed.
+#include "kit/shown_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kit/present.h"
+
+namespace {
+
+std::size_t at(int x, int y) {
+    return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
+}
+
+// The picture must always be the shown page through the palette, as a whole conversion gives it.
+void expectWholeConversion(const ShownPicture& picture, const Screen& screen,
+                           ShownPicture::ColourWords colourWords = argbColours) {
+    std::vector<uint32_t> whole(kPixelsPerPage);
+    pageToArgb(screen.pages[screen.shownPage & 1], colourWords(screen.palette), whole.data());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (picture.pixels()[i] != whole[i]) {
+            ADD_FAILURE() << "pixel " << i % kScreenWidth << ", " << i / kScreenWidth
+                          << " is stale";
+            return;
+        }
+    }
+}
+
+bool inside(const ChangedArea& a, int x, int y) {
+    return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
+}
+
+// Every pixel the update rewrote lies in one of its bands; the bands run top to bottom apart.
+void expectChangesCover(const std::vector<uint32_t>& before, const ShownPicture& picture,
+                        const Changes& changes) {
+    for (int i = 1; i < changes.count; ++i)
+        EXPECT_LT(changes.bands[i - 1].bottom, changes.bands[i].top);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (picture.pixels()[at(x, y)] == before[at(x, y)]) continue;
+            bool covered = false;
+            for (int i = 0; i < changes.count; ++i)
+                covered = covered || inside(changes.bands[i], x, y);
+            if (!covered) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " changed outside every band";
+                return;
+            }
+        }
+    }
+}
+
+struct Fixture {
+    Screen screen;
+    ShownPicture picture{argbColours};
+    Fixture() {
+        setMode800x600(screen);
+        picture.update(screen);
+    }
+    // Updates, checks the result against a whole conversion, and returns the changes.
+    Changes update() {
+        std::vector<uint32_t> before(picture.pixels(), picture.pixels() + kPixelsPerPage);
+        Changes changes = picture.update(screen);
+        expectWholeConversion(picture, screen);
+        expectChangesCover(before, picture, changes);
+        return changes;
+    }
+    void set(int x, int y, uint8_t colour) {
+        screen.pages[screen.shownPage & 1][at(x, y)] = colour;
+    }
+};
+
+void expectBand(const ChangedArea& band, int left, int top, int right, int bottom) {
+    EXPECT_EQ(band.left, left);
+    EXPECT_EQ(band.top, top);
+    EXPECT_EQ(band.right, right);
+    EXPECT_EQ(band.bottom, bottom);
+}
+
+// In the colour words of the display it is for: a window's or a browser's.
+TEST(ShownPicture, TheFirstUpdateConvertsTheWholePage) {
+    Screen screen;
+    setMode800x600(screen);
+    drawLine(screen, kModeReplace, 14, 0, 0, 799, 599);
+    for (ShownPicture::ColourWords words : {&argbColours, &rgbaColours}) {
+        ShownPicture picture{words};
+        Changes changes = picture.update(screen);
+        ASSERT_EQ(changes.count, 1);
+        expectBand(changes.bands[0], 0, 0, kScreenWidth, kScreenHeight);
+        expectWholeConversion(picture, screen, words);
+    }
+}
+
+TEST(ShownPicture, NothingChangedMeansNothingToSend) {
+    Fixture f;
+    EXPECT_TRUE(f.update().empty());
+}
+
+// Pixels are looked at eight at a time, so one changed pixel converts its eight.
+TEST(ShownPicture, OneChangedPixelIsOneBandOfEight) {
+    Fixture f;
+    f.set(13, 5, 9);
+    Changes changes = f.update();
+    ASSERT_EQ(changes.count, 1);
+    expectBand(changes.bands[0], 8, 5, 16, 6);
+    f.set(kScreenWidth - 1, kScreenHeight - 1, 3);  // the last pixel counts too
+    changes = f.update();
+    ASSERT_EQ(changes.count, 1);
+    expectBand(changes.bands[0], kScreenWidth - 8, kScreenHeight - 1, kScreenWidth, kScreenHeight);
+}
+
+// Changes close together share a band; changes far apart get their own, so the
+// rows between them are not sent.
+TEST(ShownPicture, ChangesFarApartGetBandsOfTheirOwn) {
+    Fixture f;
+    f.set(100, 10, 1);
+    f.set(300, 10 + Changes::kJoinGap, 1);  // close enough to join
+    f.set(500, 200, 1);
+    Changes changes = f.update();
+    ASSERT_EQ(changes.count, 2);
+    expectBand(changes.bands[0], 96, 10, 304, 11 + Changes::kJoinGap);
+    expectBand(changes.bands[1], 496, 200, 504, 201);
+    EXPECT_EQ(changes.bounds().top, 10);
+    EXPECT_EQ(changes.bounds().bottom, 201);
+    EXPECT_EQ(changes.bounds().left, 96);
+    EXPECT_EQ(changes.bounds().right, 504);
+}
+
+TEST(ShownPicture, BandsBeyondTheLastJoinIt) {
+    Fixture f;
+    for (int i = 0; i < Changes::kMaxBands + 4; ++i) f.set(8 * i, 30 * i, 2);
+    Changes changes = f.update();
+    ASSERT_EQ(changes.count, Changes::kMaxBands);
+    const ChangedArea& last = changes.bands[Changes::kMaxBands - 1];
+    expectBand(last, 8 * (Changes::kMaxBands - 1), 30 * (Changes::kMaxBands - 1),
+               8 * (Changes::kMaxBands + 4), 30 * (Changes::kMaxBands + 3) + 1);
+}
+
+// A colour register that changes recolours the pixels that show it, and only those.
+TEST(ShownPicture, ARecolouredRegisterConvertsThePixelsThatShowIt) {
+    Fixture f;
+    f.set(400, 100, 11);
+    f.set(kScreenWidth - 1, 140, 11);
+
+    // Register 11 takes a new colour after the page (already shown) changed at `x, y`.
+    auto recolourAfter = [&f](int x, int y, uint8_t colour) {
+        f.set(x, y, colour);
+        f.update();
+        f.screen.palette[11].r = static_cast<uint8_t>((f.screen.palette[11].r + 1) & 63);
+        return f.update();
+    };
+    Changes changes = recolourAfter(5, 300, 47);
+    ASSERT_EQ(changes.count, 2);
+    expectBand(changes.bands[0], 400, 100, 408, 101);
+    expectBand(changes.bands[1], kScreenWidth - 8, 140, kScreenWidth, 141);
+
+    // Recoloured again after the row changed elsewhere: the register is still found.
+    changes = recolourAfter(200, 100, 7);
+    ASSERT_EQ(changes.count, 2);
+    expectBand(changes.bands[0], 400, 100, 408, 101);
+
+    // A register moved onto a row that never showed it is recoloured there.
+    changes = recolourAfter(600, 300, 11);
+    ASSERT_EQ(changes.count, 3);
+    expectBand(changes.bands[2], 600, 300, 608, 301);
+
+    // Black recoloured: every pixel shows a register that changed or black.
+    f.screen.palette[0] = Rgb6{10, 0, 0};
+    changes = f.update();
+    ASSERT_EQ(changes.count, 1);
+    expectBand(changes.bands[0], 0, 0, kScreenWidth, kScreenHeight);
+}
+
+// The display may show either page; after a flip the other page is what must be shown.
+TEST(ShownPicture, AFlipShowsTheOtherPage) {
+    Fixture f;
+    setDrawPage(f.screen, 1);
+    fillScreen(f.screen, 4);
+    drawLine(f.screen, kModeReplace, 15, 0, 599, 799, 0);
+    f.screen.shownPage = 1;
+    Changes changes = f.update();
+    EXPECT_FALSE(changes.empty());
+    f.screen.shownPage = 0;
+    f.screen.palette[4] = Rgb6{0, 0, 0};
+    f.update();
+    f.screen.shownPage = 1;
+    f.update();
+}
+
+}  // namespace

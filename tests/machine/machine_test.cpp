@@ -1,0 +1,93 @@
+// The machine: retrace clock, time of day, key buffer, random numbers, bell.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "machine/machine.h"
+#include "machine/random.h"
+#include "platform/headless_backend.h"
+#include "scripted_machine.h"
+
+namespace {
+
+TEST(MachineClock, WaitsAdvanceTheTickAndTheTimeOfDay) {
+    ScriptedMachine sm = scriptedMachine({}, 100.0);
+    Machine& m = *sm;
+    m.waitRetrace(0);
+    m.waitRetrace(-3);
+    EXPECT_EQ(m.tick(), 0);
+    m.waitRetrace(59);
+    m.showPage(1);
+    EXPECT_EQ(m.tick(), 60);
+    EXPECT_EQ(m.screen.shownPage, 1);
+    EXPECT_DOUBLE_EQ(m.timeOfDay(), 101.0);
+}
+
+TEST(MachineClock, TimeOfDayWrapsAtMidnight) {
+    ScriptedMachine sm = scriptedMachine({}, 86399.5);
+    Machine& m = *sm;
+    m.waitRetrace(60);
+    EXPECT_NEAR(m.timeOfDay(), 0.5, 1e-9);
+}
+
+TEST(MachineKeys, TheBufferHoldsSixteenKeysAndLosesTheRest) {
+    ScriptedMachine sm = scriptedMachine({});
+    Machine& m = *sm;
+    for (int i = 0; i < 20; ++i) m.enterKey(std::string(1, static_cast<char>('a' + i)));
+    std::string got;
+    while (m.keyWaiting()) got += m.readKey();
+    EXPECT_EQ(got, "abcdefghijklmnop");
+}
+
+// A key scripted for the largest tick a script can name: the hour after it lies past
+// the end of the 64-bit tick count, so the run goes on instead of wrapping to a limit.
+TEST(MachineRandom, SplitMixGivesTheKnownSequence) {
+    // Reference values of SplitMix64 seeded with 1234567.
+    SplitMix64 r{1234567};
+    EXPECT_EQ(r.next(), 6457827717110365317ULL);
+    EXPECT_EQ(r.next(), 3203168211198807973ULL);
+    EXPECT_EQ(r.next(), 9817491932198370423ULL);
+}
+
+TEST(MachineRandom, UniformDrawsAreCountedFromEachSeeding) {
+    ScriptedMachine sm = scriptedMachine({});
+    Machine& m = *sm;
+    m.seedRandom(42);
+    double first = m.uniform();
+    EXPECT_GE(first, 0.0);
+    EXPECT_LT(first, 1.0);
+    for (int i = 0; i < 1000; ++i) {
+        int r = m.oneIn(15);
+        ASSERT_GE(r, 1);
+        ASSERT_LE(r, 15);
+    }
+    EXPECT_EQ(m.draws(), 1001);
+    m.seedRandom(42);
+    EXPECT_EQ(m.draws(), 0);
+    EXPECT_EQ(m.uniform(), first);
+}
+
+TEST(MachineRandom, TheFirstRunTakesTheSeedAndRestartsTakeTheClock) {
+    MachineSetup setup;
+    setup.firstSeed = 99;
+    setup.startTimeOfDay = 1000.25;
+    Machine m(makeHeadlessBackend(), setup);
+    m.beginRun();
+    EXPECT_EQ(m.run(), 1);
+    EXPECT_EQ(m.seed(), 99u);
+    m.waitRetrace(30);
+    m.beginRun();
+    EXPECT_EQ(m.run(), 2);
+    EXPECT_EQ(m.seed(), 1000750u);  // INT(1000.75 x 1000)
+}
+
+TEST(MachineBell, BellsAreCounted) {
+    ScriptedMachine sm = scriptedMachine({});
+    Machine& m = *sm;
+    m.bell();
+    m.bell();
+    EXPECT_EQ(m.beeps(), 2);
+}
+
+
+}  // namespace
