@@ -27,7 +27,11 @@ EM_JS(double, webTimeOfDay, (), {
     var now = new Date();
     return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() + now.getMilliseconds() / 1000;
 });
-// Waits for the storage to take the files; null, or the cause of a refusal (freed by the caller).
+// Sleeps `ms` milliseconds, handing the browser its turn, and for as long as the page is
+// paused (a hidden tab, a page that lost the focus, the Pause key); 1 when a pause came
+// between, else 0.
+EM_ASYNC_JS(int, webWait, (double ms), { return await Module.moxylWeb.wait(ms); });
+// Waits for the storage to take the file; null, or the cause of a refusal (freed by the caller).
 EM_ASYNC_JS(char*, webPersist, (const char* name), {
     var cause = await Module.moxylWeb.persist(UTF8ToString(name));
     if (!cause) return 0;
@@ -46,8 +50,11 @@ public:
     void waitForTick(int64_t tick) override {
         double wait = pacer_.secondsUntil(tick, secondsNow());
         // Every tick gives the browser its turn, late or not: it takes keys and paints only
-        // while the game sleeps.
-        emscripten_sleep(static_cast<unsigned>(std::ceil(wait * 1000.0)));
+        // while the game sleeps. While the page is paused the wait does not return.
+        if (webWait(std::ceil(wait * 1000.0)) != 0) {
+            // Back from a pause: the clock starts afresh as after a stall, this tick due now.
+            pacer_.rebase(tick, secondsNow());
+        }
     }
 
     void present(const Screen& screen) override {

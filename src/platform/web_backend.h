@@ -1,7 +1,8 @@
 // The browser back end: the picture on the page's canvas, the page's keys, the
 // bell through Web Audio, a 60 Hz clock that hands the browser its turn between
-// ticks, and data files kept in the browser's storage. Its page side is
-// web/backend.js; only the browser build compiles this.
+// ticks and stands still while the page is paused, and data files kept in the
+// browser's storage. Its page side is web/backend.js (with web/input.js and
+// web/storage.js); only the browser build compiles this.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,10 @@
 
 std::unique_ptr<Backend> makeWebBackend();
 
-// Writes the current folder's files to the browser's storage and waits until
-// it has them. False with the cause in `error` when the storage refused; the
-// file `name` is then put back as the storage still holds it.
+// Writes the file `name` of the current folder, and no other, to the browser's
+// storage and waits until it has it; the page's other tabs are then told to read
+// it afresh. False with the cause in `error` when the storage refused; the file
+// is then put back as the storage still holds it.
 bool persistWebFile(const std::string& name, std::string& error);
 
 // The browser's local time of day, in seconds since midnight.
