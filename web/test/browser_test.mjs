@@ -14,9 +14,14 @@ import { createRequire } from 'node:module';
 import {
   WAIT_MS, serve, pixel, region, until, WHITE, same, titleShown, bikeAtRest, bikeJustTookOff, crashShown,
   gaugeBarAt, tally, check, expect, pause, press, keepShotsIn, shot, decodeRecords, readDataFile, openGame,
-  notices,
+  notices, checkSteps,
 } from './page_kit.mjs';
 import { twoTabs, threeTabsAtOnce } from './tabs_test.mjs';
+import { pausing } from './pause_test.mjs';
+import { phoneInPortrait, phoneInLandscape } from './touch_test.mjs';
+import { controllers } from './controller_test.mjs';
+import { webApp } from './offline_test.mjs';
+import { pageAround, neitherKeyboardNorTouch } from './page_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -157,12 +162,7 @@ async function playAndReload(browser, url) {
       await until(page, 'the title screen after Play again', titleShown);
     }],
   ];
-  for (const [name, body] of steps) {
-    if (!(await check(name, body))) {
-      await shot(page, 'failed-play.png').catch(() => {});
-      break;
-    }
-  }
+  await checkSteps(steps, page, 'failed-play.png');
   await context.close();
 }
 
@@ -281,7 +281,8 @@ const browser = await chromium.launch({ executablePath: chromiumPath });
 // ONLY=name,name runs only the plays named (as below), to work on one of them.
 const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
-  playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce,
+  playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
+  phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

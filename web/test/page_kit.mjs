@@ -150,6 +150,18 @@ export async function check(name, body) {
   }
 }
 
+// Steps that build on each other: the first that fails stops the rest, with a screenshot
+// of `page` as it was then under `failedShot`, when named.
+export async function checkSteps(steps, page, failedShot) {
+  for (const [name, body] of steps) {
+    if (!(await check(name, body))) {
+      if (failedShot) await shot(page, failedShot).catch(() => {});
+      return false;
+    }
+  }
+  return true;
+}
+
 export function expect(condition, message) {
   if (!condition) throw new Error(message);
 }

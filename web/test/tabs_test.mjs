@@ -2,7 +2,7 @@
 // no tab writes back a stale copy of another's, and every tab reads another's save.
 import {
   WAIT_MS, region, until, titleShown, gaugeBarAt, check, expect, press, shot, readDataFile, openGame,
-  startRide, landStandingJump, crashWithKickout, keysUntilTitle, counts,
+  startRide, landStandingJump, crashWithKickout, keysUntilTitle, counts, checkSteps,
 } from './page_kit.mjs';
 
 const FRESH_SETTINGS = '2\r\n105\r\n';
@@ -112,9 +112,7 @@ export async function twoTabs(browser, url) {
       await shot(b, '30-tab-b-title.png');
     }],
   ];
-  for (const [name, body] of steps) {
-    if (!(await check(name, body))) break;
-  }
+  await checkSteps(steps);
   await context.close();
 }
 
