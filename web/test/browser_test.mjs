@@ -286,7 +286,7 @@ const plays = {
 };
 try {
   for (const [name, play] of Object.entries(plays)) {
-    if (only.length === 0 || only.includes(name)) await play(browser, url);
+    if (only.length === 0 || only.includes(name)) await play(browser, url, pageFolder);
   }
 } finally {
   await browser.close();

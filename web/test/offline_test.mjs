@@ -1,13 +1,15 @@
 // The page as a web app: its manifest and the game's own icons, and a service worker that
 // keeps its files so that, after one visit, it plays with the network gone.
+import fs from 'node:fs';
+import path from 'node:path';
 import {
-  WAIT_MS, until, titleShown, expect, openGame, startRide, shot, checkSteps,
+  WAIT_MS, until, titleShown, expect, openGame, startRide, shot, checkSteps, servedInstead, notices,
 } from './page_kit.mjs';
 
 const KEPT = ['index.html', 'moxyl.js', 'moxyl.wasm', 'manifest.json',
   'icons/moxyl-48.png', 'icons/moxyl-192.png', 'icons/moxyl-512.png'];
 
-export async function webApp(browser, url) {
+export async function webApp(browser, url, pageFolder) {
   const context = await browser.newContext();
   const page = await openGame(context, url);
   const steps = [
@@ -59,6 +61,29 @@ export async function webApp(browser, url) {
       await until(page, 'the title screen offline', titleShown);
       await startRide(page);
       await shot(page, '24-offline.png');
+    }],
+    ['a newer build is fetched whole in the background, takes over, and the page says a reload plays it', async () => {
+      await context.setOffline(false);
+      const kept = await page.evaluate(() => caches.keys());
+      // The same files under another version stand for a new build.
+      const worker = fs.readFileSync(path.join(pageFolder, 'sw.js'), 'utf8');
+      servedInstead.set('/sw.js', worker.replace(/const VERSION = '[^']*';/, "const VERSION = 'newer-build';"));
+      try {
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+        await page.waitForFunction(() => /A newer MOXYL II/.test(document.getElementById('notices').textContent),
+          null, { timeout: WAIT_MS });
+      } finally {
+        servedInstead.delete('/sw.js');
+      }
+      // The old build's files go once the new worker is active.
+      expect(kept.length === 1 && kept[0] !== 'moxyl-page-newer-build', `the caches were ${JSON.stringify(kept)}`);
+      try {
+        await page.waitForFunction(() => caches.keys().then((k) => JSON.stringify(k) === '["moxyl-page-newer-build"]'),
+          null, { timeout: WAIT_MS, polling: 100 });
+      } catch {
+        throw new Error(`the caches are ${JSON.stringify(await page.evaluate(() => caches.keys()))}`);
+      }
+      expect(/reload the page to play it/.test(await notices(page)), `the page says "${await notices(page)}"`);
     }],
   ];
   await checkSteps(steps);

@@ -17,6 +17,10 @@ export const TYPES = {
   '.png': 'image/png',
 };
 
+// Files the server gives in place of the folder's, by their path ('/sw.js'): a test's
+// stand-in for a newer build.
+export const servedInstead = new Map();
+
 export function serve(folder) {
   const server = http.createServer((request, response) => {
     let name;
@@ -32,7 +36,10 @@ export function serve(folder) {
       response.writeHead(404).end();
       return;
     }
-    fs.readFile(file, (error, bytes) => {
+    const read = servedInstead.has(name)
+      ? (callback) => callback(null, servedInstead.get(name))
+      : (callback) => fs.readFile(file, callback);
+    read((error, bytes) => {
       if (error) {
         response.writeHead(404).end();
         return;
