@@ -60,13 +60,13 @@ Module.moxylInput = (function () {
   }
 
   function enterKey(code) {
-    if (!running || paused || code < 0) return;
-    // In full screen, Escape first leaves it; the game hears it only outside.
+    if (!running || code < 0) return;
+    // In full screen, Escape first leaves it (paused or not); the game hears it only outside.
     if (code === ESCAPE && document.fullscreenElement) {
       page.leaveFullscreen();
       return;
     }
-    if (keys.length >= KEY_QUEUE_LIMIT) return;
+    if (paused || keys.length >= KEY_QUEUE_LIMIT) return;
     keys.push(code);
     entered += 1;
     recent.push(code);

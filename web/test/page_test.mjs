@@ -52,6 +52,7 @@ export async function pageAround(browser, url) {
       await page.waitForFunction(() => document.getElementById('fullscreen').textContent === 'Leave full screen',
         null, { timeout: WAIT_MS });
       const keys = (await counts(page)).keys;
+      expect(!(await counts(page)).paused, 'going full screen paused the game');
       await press(page, 'Escape');
       await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: WAIT_MS });
       await pause(500);
