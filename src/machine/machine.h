@@ -147,7 +147,6 @@ public:
     bool saveFile(const std::string& name, const std::string& bytes, std::string& error);
 
     bool headless() const { return backend_->headless(); }
-    const MachineSetup& setup() const { return setup_; }
 
 private:
     void takeEvents();

@@ -10,7 +10,7 @@
 
 namespace {
 
-using frontend_test::InTempFolder;
+using screens_test::InTempFolder;
 
 class Program : public InTempFolder {};
 

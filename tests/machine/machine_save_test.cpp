@@ -8,28 +8,21 @@
 #include <sstream>
 
 #include "machine/machine.h"
+#include "fake_backend.h"
 #include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A headless back end that records the saves it is told of and, when asked,
-// refuses them the way the browser's does: it puts the old bytes back.
-class StorageBackend final : public Backend {
-public:
+// The saves the back end was told of, and whether it refuses them the way the
+// browser's storage does when it is full: it puts the old bytes back.
+struct Storage {
     std::vector<std::string> saved;
     bool refuse = false;
     std::string oldBytes;
 
-    void waitForTick(int64_t) override {}
-    void present(const Screen&) override {}
-    bool pollEvents(std::vector<std::string>&) override { return true; }
-    void bell() override {}
-    void closeDisplay() override {}
-    void showError(const std::string&) override {}
-    bool headless() const override { return true; }
-    bool fileSaved(const std::string& name, std::string& error) override {
+    bool fileSaved(const std::string& name, std::string& error) {
         saved.push_back(name);
         if (!refuse) return true;
         std::ofstream(name, std::ios::binary | std::ios::trunc) << oldBytes;
@@ -41,31 +34,32 @@ public:
 class MachineSave : public testing::Test {
 protected:
     void SetUp() override {
-        auto owned = std::make_unique<StorageBackend>();
-        backend = owned.get();
-        machine = std::make_unique<Machine>(std::move(owned), MachineSetup{});
+        fake.backend->onFileSaved = [this](const std::string& name, std::string& error) {
+            return storage.fileSaved(name, error);
+        };
     }
     std::string contents() const { return readBytes(path); }
     ScratchFolder folder{"machine-save"};
     const fs::path& dir = folder.path();
     std::string path = (dir / "bikehigh.sco").string();
-    StorageBackend* backend = nullptr;
-    std::unique_ptr<Machine> machine;
+    Storage storage;
+    FakeMachine fake;
+    Machine* machine = fake.machine.get();
 };
 
 TEST_F(MachineSave, EverySuccessfulSaveIsReportedToTheBackEndByName) {
     std::string error;
     ASSERT_TRUE(machine->saveFile(path, "first", error)) << error;
     ASSERT_TRUE(machine->saveFile(path, "second", error)) << error;
-    EXPECT_EQ(backend->saved, (std::vector<std::string>{path, path}));
+    EXPECT_EQ(storage.saved, (std::vector<std::string>{path, path}));
     EXPECT_EQ(contents(), "second");
 }
 
 TEST_F(MachineSave, ASaveTheBackEndCannotKeepFailsWithItsCauseAndTheOldFileStays) {
     std::string error;
     ASSERT_TRUE(machine->saveFile(path, "the old records", error)) << error;
-    backend->refuse = true;
-    backend->oldBytes = "the old records";
+    storage.refuse = true;
+    storage.oldBytes = "the old records";
     EXPECT_FALSE(machine->saveFile(path, "a new record", error));
     EXPECT_EQ(error, "the storage is full");
     EXPECT_EQ(contents(), "the old records");
@@ -76,7 +70,7 @@ TEST_F(MachineSave, ASaveThatFailsOnTheDiskIsNotReportedAsSaved) {
     std::string unwritable = (dir / "no-such-folder" / "bikehigh.sco").string();
     EXPECT_FALSE(machine->saveFile(unwritable, "bytes", error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(backend->saved.empty());
+    EXPECT_TRUE(storage.saved.empty());
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 
 namespace {
 
-using frontend_test::centredTextAt;
-using frontend_test::machineWithKeys;
-using frontend_test::pixel;
+using screens_test::centredTextAt;
+using screens_test::machineWithKeys;
+using screens_test::pixel;
 
 class CrashScreen : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
 
     // The machine as the frame loop leaves it at a crash: page 1 drawn and just cleared, page 0
     // shown.
-    ScriptedMachine crashMachine(const std::vector<frontend_test::TimedKey>& keys) {
+    ScriptedMachine crashMachine(const std::vector<screens_test::TimedKey>& keys) {
         auto m = machineWithKeys(keys);
         m->seedRandom(7);
         g.drawPage = 1;

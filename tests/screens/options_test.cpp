@@ -9,12 +9,12 @@
 
 namespace {
 
-using frontend_test::centredTextAt;
-using frontend_test::InTempFolder;
-using frontend_test::machineWithKeys;
-using frontend_test::pixel;
-using frontend_test::programEndOf;
-using frontend_test::TimedKey;
+using screens_test::centredTextAt;
+using screens_test::InTempFolder;
+using screens_test::machineWithKeys;
+using screens_test::pixel;
+using screens_test::programEndOf;
+using screens_test::TimedKey;
 
 const std::string kRight = keys::extended(keys::kScanRight);
 const std::string kLeft = keys::extended(keys::kScanLeft);

@@ -9,10 +9,10 @@
 
 namespace {
 
-using frontend_test::InTempFolder;
-using frontend_test::machineWithKeys;
-using frontend_test::pixel;
-using frontend_test::programEndOf;
+using screens_test::InTempFolder;
+using screens_test::machineWithKeys;
+using screens_test::pixel;
+using screens_test::programEndOf;
 
 const std::string kKey = "x";
 

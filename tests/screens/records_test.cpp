@@ -14,8 +14,8 @@
 namespace {
 
 using namespace std::string_literals;
-using frontend_test::InTempFolder;
-using frontend_test::programEndOf;
+using screens_test::InTempFolder;
+using screens_test::programEndOf;
 
 // The code, written out independently of the code under test: each byte plus 77.
 std::string coded(std::string_view plain) {

@@ -15,8 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using frontend_test::InTempFolder;
-using frontend_test::machineWithKeys;
+using screens_test::InTempFolder;
+using screens_test::machineWithKeys;
 
 // How many bytes the failing write lets through before the disk is full.
 long& bytesLeft() {

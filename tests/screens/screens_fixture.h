@@ -1,4 +1,4 @@
-// Shared pieces of the front-end tests: a fresh current folder per test for
+// Shared pieces of the screens tests: a fresh current folder per test for
 // the data files, machines with keys at given ticks, and text probes.
 #pragma once
 
@@ -23,7 +23,7 @@
 #include "scripted_machine.h"
 #include "state/game_state.h"
 
-namespace frontend_test {
+namespace screens_test {
 
 namespace fs = std::filesystem;
 
@@ -100,4 +100,4 @@ inline ::testing::AssertionResult centredTextAt(const Screen& s, int page, int c
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace frontend_test
+}  // namespace screens_test

@@ -9,8 +9,8 @@
 
 namespace {
 
-using frontend_test::centredTextAt;
-using frontend_test::pixel;
+using screens_test::centredTextAt;
+using screens_test::pixel;
 
 const std::string kDeg(1, kDegreeSign);
 
