@@ -99,3 +99,9 @@ ControllerMap loadControllerMap(const std::string& path, std::string& error) {
     error = why + "; game controllers keep their default keys";
     return defaultControllerMap();
 }
+
+ControllerMap loadPlayersControllerMap(std::string& error) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(kControllerFile, ec);
+    return loadControllerMap(ec ? std::string(kControllerFile) : path.string(), error);
+}

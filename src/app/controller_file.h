@@ -28,3 +28,5 @@ std::optional<ControllerMap> parseControllerMap(std::string_view text, const std
 // cannot be read or holds a bad line gives the default as well, with the cause in
 // `error` (otherwise left empty), for the player to read.
 ControllerMap loadControllerMap(const std::string& path, std::string& error);
+// The map of controller.txt in the current folder, which a message names in full.
+ControllerMap loadPlayersControllerMap(std::string& error);

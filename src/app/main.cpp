@@ -36,7 +36,7 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, std::string& error
     // A script's keys are fixed to their ticks: nothing may stop its clock.
     options.pausable = line.script.empty();
     std::string mapError;
-    options.controllers = loadControllerMap(kControllerFile, mapError);
+    options.controllers = loadPlayersControllerMap(mapError);
     if (!mapError.empty()) printError(mapError);
     return makeWindowBackend(options, error);
 #else
