@@ -1,6 +1,5 @@
 #include "app/controller_file.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -10,13 +9,6 @@
 #include "machine/files.h"
 
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::string allControlNames() {
     std::string names;
@@ -52,7 +44,10 @@ std::optional<ControllerMap> parseControllerMap(std::string_view text, const std
         if (controlName.empty()) return fail("no control before '='");
         std::optional<ControllerControl> control = controllerControlNamed(controlName);
         if (!control) {
-            if (sameIgnoringCase(controlName, "guide")) {
+            std::string lower(controlName);
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower == "guide") {
                 return fail("the Guide button always pauses the game; it cannot be mapped");
             }
             return fail("unknown control '" + std::string(controlName) + "' (the controls are " +

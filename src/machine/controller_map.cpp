@@ -1,6 +1,5 @@
 #include "machine/controller_map.h"
 
-#include <algorithm>
 #include <cctype>
 #include <tuple>
 
@@ -69,12 +68,10 @@ std::string_view controllerControlName(ControllerControl control) {
 }
 
 std::optional<ControllerControl> controllerControlNamed(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (std::ranges::equal(name, kNames[i], [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            })) {
-            return static_cast<ControllerControl>(i);
-        }
+        if (kNames[i] == lower) return static_cast<ControllerControl>(i);
     }
     return std::nullopt;
 }
