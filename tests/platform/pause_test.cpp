@@ -81,6 +81,61 @@ TEST(Pause, AScriptNeverPausesAndKeepsEveryInput) {
     }
 }
 
+SDL_Event keyEvent(Uint32 type, SDL_Keycode sym, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event ofType(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+// Which window events pause, go on or are let alone.
+TEST(Pause, WindowEventsAreTheInputsAPlayerMeans) {
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        std::optional<In> input;
+    };
+    const Case cases[] = {
+        {"Pause", keyEvent(SDL_KEYDOWN, SDLK_PAUSE), In::kToggle},
+        {"Pause held", keyEvent(SDL_KEYDOWN, SDLK_PAUSE, 1), std::nullopt},
+        {"a key", keyEvent(SDL_KEYDOWN, SDLK_SPACE), In::kPress},
+        {"a held key", keyEvent(SDL_KEYDOWN, SDLK_b, 1), std::nullopt},
+        {"Alt alone", keyEvent(SDL_KEYDOWN, SDLK_LALT), std::nullopt},
+        {"Shift alone", keyEvent(SDL_KEYDOWN, SDLK_RSHIFT), std::nullopt},
+        {"a key let go", keyEvent(SDL_KEYUP, SDLK_SPACE), In::kRelease},
+        {"a click", ofType(SDL_MOUSEBUTTONDOWN), In::kPress},
+        {"a click let go", ofType(SDL_MOUSEBUTTONUP), In::kRelease},
+        {"the mouse moved", ofType(SDL_MOUSEMOTION), std::nullopt},
+        {"typed text", ofType(SDL_TEXTINPUT), std::nullopt},
+        {"keyboard lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), In::kLeave},
+        {"minimised", windowEvent(SDL_WINDOWEVENT_MINIMIZED), In::kLeave},
+        {"keyboard back", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), std::nullopt},
+        {"restored", windowEvent(SDL_WINDOWEVENT_RESTORED), std::nullopt},
+        {"uncovered", windowEvent(SDL_WINDOWEVENT_EXPOSED), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pauseInputOf(c.event), c.input) << c.what;
+
+    EXPECT_EQ(pauseInputOf(ControllerInput{ControllerInput::Kind::kGuide, {}}), In::kToggle);
+    EXPECT_EQ(pauseInputOf(ControllerInput{ControllerInput::Kind::kPress, "b"}), In::kPress);
+    EXPECT_EQ(pauseInputOf(ControllerInput{ControllerInput::Kind::kPress, ""}), In::kPress);
+    EXPECT_EQ(pauseInputOf(ControllerInput{ControllerInput::Kind::kRelease, {}}), In::kRelease);
+    EXPECT_EQ(pauseInputOf(ControllerInput{}), std::nullopt);
+}
+
 // The notice is drawn inside its area and nowhere else: the picture dimmed to a quarter,
 // a frame, and the words in the game's font at twice its size, white.
 TEST(PauseNotice, IsTheWordsInTheGamesFontOverTheDimmedPicture) {
