@@ -71,22 +71,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"\n\n = space", "pad.txt:3: no control before '='"},
         BadLine{"a =", "pad.txt:1: no key after '='"},
         BadLine{"a = # gas", "pad.txt:1: no key after '='"},
-        BadLine{"a = spcae", "pad.txt:1: unknown key 'spcae' (keys are named as in key scripts: "
-                             "space, enter, esc, backspace, tab, up, down, left, right, f1 to "
-                             "f10, one printable character, chr:N, ext:N; or none)"},
-        BadLine{"a = space bar", "pad.txt:1: unknown key 'space bar' (keys are named as in key "
-                                 "scripts: space, enter, esc, backspace, tab, up, down, left, "
-                                 "right, f1 to f10, one printable character, chr:N, ext:N; or "
-                                 "none)"},
-        BadLine{"Guide = esc", "pad.txt:1: the Guide button always pauses the game; it cannot "
-                               "be mapped"},
-        BadLine{"a = b\n# again\nA = space",
-                "pad.txt:3: 'a' is mapped twice (first on line 1)"},
-        BadLine{"trigger = q", "pad.txt:1: unknown control 'trigger' (the controls are a, b, x, "
-                               "y, back, start, leftstick, rightstick, leftshoulder, "
-                               "rightshoulder, dpup, dpdown, dpleft, dpright, misc1, paddle1, "
-                               "paddle2, paddle3, paddle4, touchpad, lefttrigger, righttrigger, "
-                               "stickup, stickdown, stickleft, stickright)"}));
+        BadLine{"a = spcae",
+                "pad.txt:1: unknown key 'spcae' (keys are named as in key scripts: "
+                "space, enter, esc, backspace, tab, up, down, left, right, f1 to "
+                "f10, one printable character, chr:N, ext:N; or none)"},
+        BadLine{"a = space bar",
+                "pad.txt:1: unknown key 'space bar' (keys are named as in key "
+                "scripts: space, enter, esc, backspace, tab, up, down, left, "
+                "right, f1 to f10, one printable character, chr:N, ext:N; or "
+                "none)"},
+        BadLine{"Guide = esc",
+                "pad.txt:1: the Guide button always pauses the game; it cannot "
+                "be mapped"},
+        BadLine{"a = b\n# again\nA = space", "pad.txt:3: 'a' is mapped twice (first on line 1)"},
+        BadLine{"trigger = q",
+                "pad.txt:1: unknown control 'trigger' (the controls are a, b, x, "
+                "y, back, start, leftstick, rightstick, leftshoulder, "
+                "rightshoulder, dpup, dpdown, dpleft, dpright, misc1, paddle1, "
+                "paddle2, paddle3, paddle4, touchpad, lefttrigger, righttrigger, "
+                "stickup, stickdown, stickleft, stickright)"}));
 
 TEST_P(ControllerFileBadLine, IsRefusedWithTheFileTheLineAndTheCause) {
     std::string error;
@@ -121,18 +124,20 @@ TEST_F(ControllerFileLoad, ABadFileGivesTheDefaultMapAndOneMessage) {
     write("a = b\nb = space\nx = h h\n");
     std::string error;
     EXPECT_EQ(loadControllerMap(path_, error), defaultControllerMap());
-    EXPECT_EQ(error, path_ + ":3: unknown key 'h h' (keys are named as in key scripts: space, "
-                             "enter, esc, backspace, tab, up, down, left, right, f1 to f10, one "
-                             "printable character, chr:N, ext:N; or none); game controllers keep "
-                             "their default keys");
+    EXPECT_EQ(error, path_ +
+                         ":3: unknown key 'h h' (keys are named as in key scripts: space, "
+                         "enter, esc, backspace, tab, up, down, left, right, f1 to f10, one "
+                         "printable character, chr:N, ext:N; or none); game controllers keep "
+                         "their default keys");
 }
 
 TEST_F(ControllerFileLoad, AFileThatCannotBeReadGivesTheDefaultMapAndSaysWhy) {
     std::filesystem::create_directory(path_);
     std::string error;
     EXPECT_EQ(loadControllerMap(path_, error), defaultControllerMap());
-    EXPECT_EQ(error, path_ + ": is a folder, not a controller map; game controllers keep their "
-                             "default keys");
+    EXPECT_EQ(error, path_ +
+                         ": is a folder, not a controller map; game controllers keep their "
+                         "default keys");
     std::filesystem::remove(path_);
     std::filesystem::create_symlink("nowhere.txt", path_);
     EXPECT_EQ(loadControllerMap(path_, error), defaultControllerMap());

@@ -124,7 +124,9 @@ struct Control {
     std::string key;
 };
 
-void PrintTo(const Control& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Control& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EveryControl : public WindowControllers, public testing::WithParamInterface<Control> {};
 

@@ -24,7 +24,9 @@ struct Story {
     std::vector<Step> steps;
 };
 
-void PrintTo(const Story& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Story& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class PauseStory : public testing::TestWithParam<Story> {};
 

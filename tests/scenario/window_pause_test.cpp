@@ -14,11 +14,10 @@
 
 namespace {
 
-// A game played by hand. Each step writes "name value" lines to marks.txt: the trace's length, the program's
-// processor time in clock ticks, and the number of the clock's ticks a second.
-// `settle` waits until the trace has stood still for 0.3 s (at most 10 s): the pause has
-// taken hold, or never does.
-// A virtual display of its own for the script that follows (Xvfb names a free one on
+// A game played by hand. Each step writes "name value" lines to marks.txt: the trace's length, the
+// program's processor time in clock ticks, and the number of the clock's ticks a second. `settle`
+// waits until the trace has stood still for 0.3 s (at most 10 s): the pause has taken hold, or
+// never does. A virtual display of its own for the script that follows (Xvfb names a free one on
 // descriptor 3); everything started is stopped at the end, whatever happens.
 const std::string kDisplay = R"(set -u
 fail() { echo "$1" >failed.txt; exit 1; }
@@ -30,7 +29,9 @@ n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); 
 export DISPLAY=:$(cat display.txt)
 )";
 
-const std::string kPlay = kDisplay + R"("$MOXYL" --trace trace.jsonl --record played.keys --max-ticks 20000 >stdout.txt 2>stderr.txt &
+const std::string kPlay =
+    kDisplay +
+    R"("$MOXYL" --trace trace.jsonl --record played.keys --max-ticks 20000 >stdout.txt 2>stderr.txt &
 pid=$!
 lines() { wc -l <trace.jsonl 2>/dev/null || echo 0; }
 cpu() { awk '{ print $14 + $15 }' /proc/$pid/stat; }
@@ -151,8 +152,10 @@ TEST(PauseInAWindow, StopsTheTickAndSleepsUntilTheGameGoesOn) {
     ASSERT_EQ(field(4), 800u);
     ASSERT_EQ(field(11), 32u);
     auto grey = [&](int x, int y) {
-        std::size_t at = start + static_cast<std::size_t>(y) * perLine + static_cast<std::size_t>(x) * 4;
-        return static_cast<uint8_t>(dump[at]) == 0xAA && static_cast<uint8_t>(dump[at + 1]) == 0xAA &&
+        std::size_t at =
+            start + static_cast<std::size_t>(y) * perLine + static_cast<std::size_t>(x) * 4;
+        return static_cast<uint8_t>(dump[at]) == 0xAA &&
+               static_cast<uint8_t>(dump[at + 1]) == 0xAA &&
                static_cast<uint8_t>(dump[at + 2]) == 0xAA;
     };
     EXPECT_TRUE(grey(152, 274) && grey(647, 274) && grey(152, 325) && grey(647, 325))
