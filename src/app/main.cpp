@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/controller_file.h"
 #include "app/data_files.h"
 #include "app/user_data.h"
 #include "game/program.h"
@@ -31,7 +32,13 @@ double localTimeOfDay() {
 std::unique_ptr<Backend> makeBackend(const CommandLine& line, std::string& error) {
     if (line.headless) return makeHeadlessBackend();
 #ifdef MOXYL_WINDOW
-    return makeWindowBackend(WindowOptions{line.fullscreen, line.scale}, error);
+    WindowOptions options{line.fullscreen, line.scale};
+    // A script's keys are fixed to their ticks: nothing may stop its clock.
+    options.pausable = line.script.empty();
+    std::string mapError;
+    options.controllers = loadPlayersControllerMap(mapError);
+    if (!mapError.empty()) printError(mapError);
+    return makeWindowBackend(options, error);
 #else
     error = "this build has no window";
     return nullptr;

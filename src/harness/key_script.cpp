@@ -15,12 +15,6 @@ namespace {
 // dozen bytes, took over a gigabyte.
 constexpr int64_t kMaxScriptKeys = 1'000'000;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 template <typename T>
 bool parseWhole(std::string_view s, T& value) {
     if (s.empty()) return false;
@@ -36,6 +30,20 @@ bool parseReal(std::string_view s, double& value) {
 
 }  // namespace
 
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view takeScriptLine(std::string_view& text) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    // '#' starts a comment anywhere (the key '#' itself is written chr:35).
+    return trimBlanks(line.substr(0, line.find('#')));
+}
+
 std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string& name,
                                         std::string& error) {
     KeyScript script;
@@ -47,19 +55,13 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
     };
     while (!text.empty()) {
         ++lineNumber;
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-
-        // '#' starts a comment anywhere (the key '#' itself is written chr:35).
-        line = line.substr(0, line.find('#'));
-        line = trim(line);
+        std::string_view line = takeScriptLine(text);
         if (line.empty()) continue;
 
         std::size_t space = line.find_first_of(" \t");
         if (space == std::string_view::npos) return fail("expected a moment and a key, found '" + std::string(line) + "'");
         std::string_view word = line.substr(0, space);
-        std::string_view rest = trim(line.substr(space));
+        std::string_view rest = trimBlanks(line.substr(space));
         if (rest.find_first_of(" \t") != std::string_view::npos) {
             return fail("one key an entry: unexpected '" + std::string(rest) + "'");
         }

@@ -6,12 +6,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "kit/present.h"
 #include "kit/shown_picture.h"
 #include "machine/retrace_pacer.h"
+#include "platform/controllers.h"
+#include "platform/pause.h"
 #include "platform/window_picture.h"
 
 namespace {
@@ -22,8 +25,15 @@ constexpr int kBellHz = 800;
 constexpr double kBellSeconds = 0.25;
 constexpr int kAudioRate = 44100;
 
+// The keys of the window itself, which never reach the game.
+bool fullscreenKey(const SDL_Keysym& key) {
+    bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+    return ((key.mod & KMOD_ALT) != 0 && enter) || key.sym == SDLK_F11;
+}
+
 class WindowBackend final : public Backend {
 public:
+    explicit WindowBackend(const WindowOptions& options) : pause_(options.pausable) {}
     ~WindowBackend() override { shutDown(); }
 
     bool open(const WindowOptions& options, std::string& error) {
@@ -65,12 +75,17 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        // Without controller support (no joystick device access) the keyboard still plays.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+            controllers_ = std::make_unique<Controllers>(options.controllers);
+        }
         openAudio();
         pacer_ = RetracePacer(secondsNow());
         return true;
     }
 
     void waitForTick(int64_t tick) override {
+        if (pause_.paused()) holdWhilePaused(tick);
         double wait = pacer_.secondsUntil(tick, secondsNow());
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
@@ -87,28 +102,9 @@ public:
 
     bool pollEvents(std::vector<std::string>& keys) override {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT:
-                    return false;
-                case SDL_WINDOWEVENT:
-                    dirty_ = true;
-                    break;
-                case SDL_TEXTINPUT:
-                    // Printable characters as typed, so the layout and Shift are respected.
-                    for (const char* c = e.text.text; *c; ++c) {
-                        auto byte = static_cast<unsigned char>(*c);
-                        if (byte >= 32 && byte < 127) keys.emplace_back(1, static_cast<char>(byte));
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    keyDown(e.key.keysym, keys);
-                    break;
-                default:
-                    break;
-            }
-        }
-        return true;
+        while (!closed_ && SDL_PollEvent(&e)) takeEvent(e, keys);
+        if (controllers_ && !pause_.paused()) controllers_->repeat(secondsNow(), keys);
+        return !closed_;
     }
 
     void bell() override {
@@ -132,10 +128,66 @@ private:
         return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
     }
 
+    // One event: keys typed go to `keys`, a closed window sets closed_. While paused
+    // nothing reaches the game.
+    void takeEvent(const SDL_Event& e, std::vector<std::string>& keys) {
+        if (e.type == SDL_QUIT) closed_ = true;
+        if (e.type == SDL_WINDOWEVENT) dirty_ = true;
+        if (e.type == SDL_KEYDOWN && fullscreenKey(e.key.keysym)) {
+            keyDown(e.key.keysym, keys);  // paused or not
+            return;
+        }
+        ControllerInput pad =
+            controllers_ ? controllers_->take(e, secondsNow()) : ControllerInput{};
+        std::optional<PauseInput> input =
+            pad.kind == ControllerInput::Kind::kNone ? pauseInputOf(e) : pauseInputOf(pad);
+        if ((input && pause_.take(*input)) || pause_.paused()) return;
+        switch (e.type) {
+            case SDL_TEXTINPUT:
+                // Printable characters as typed, so the layout and Shift are respected.
+                for (const char* c = e.text.text; *c; ++c) {
+                    auto byte = static_cast<unsigned char>(*c);
+                    if (byte >= 32 && byte < 127) keys.emplace_back(1, static_cast<char>(byte));
+                }
+                break;
+            case SDL_KEYDOWN:
+                keyDown(e.key.keysym, keys);
+                break;
+            default:
+                if (pad.kind == ControllerInput::Kind::kPress && !pad.key.empty())
+                    keys.push_back(pad.key);
+                break;
+        }
+    }
+
+    // Waits for events, sleeping, until the player goes on or closes the window; the
+    // retrace clock then starts afresh, as after a stall, with `tick` due now.
+    void holdWhilePaused(int64_t tick) {
+        if (controllers_) controllers_->stopRepeat();
+        std::vector<uint32_t> noticed(shown_.pixels(), shown_.pixels() + kPixelsPerPage);
+        drawPauseNotice(noticed.data());
+        const Changes notice = pauseNoticeArea();
+        picture_->show(noticed.data(), notice, true);
+        dirty_ = false;
+        std::vector<std::string> ignored;
+        while (pause_.paused() && !closed_) {
+            SDL_Event e;
+            if (!waitForPausedEvent(e)) continue;
+            do {
+                takeEvent(e, ignored);
+            } while (pause_.paused() && !closed_ && SDL_PollEvent(&e));
+            if (dirty_ && pause_.paused()) {
+                picture_->show(noticed.data(), notice, true);
+                dirty_ = false;
+            }
+        }
+        // The notice was drawn on the window, never on the game's page: put the page back.
+        picture_->show(shown_.pixels(), notice, true);
+        pacer_.rebase(tick, secondsNow());
+    }
+
     void keyDown(const SDL_Keysym& key, std::vector<std::string>& keys) {
-        bool alt = (key.mod & KMOD_ALT) != 0;
-        bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-        if ((alt && enter) || key.sym == SDLK_F11) {
+        if (fullscreenKey(key)) {
             toggleFullscreen();
             return;
         }
@@ -186,6 +238,7 @@ private:
     void shutDown() {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);
         audio_ = 0;
+        controllers_.reset();
         picture_.reset();
         if (window_) SDL_DestroyWindow(window_);
         if (window_) {
@@ -201,12 +254,15 @@ private:
     ShownPicture shown_{argbColours};
     bool dirty_ = true;
     RetracePacer pacer_{0};
+    std::unique_ptr<Controllers> controllers_;
+    Pause pause_;
+    bool closed_ = false;  // the player closed the window
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options, std::string& error) {
-    auto backend = std::make_unique<WindowBackend>();
+    auto backend = std::make_unique<WindowBackend>(options);
     if (!backend->open(options, error)) return nullptr;
     return backend;
 }

@@ -1,15 +1,19 @@
 // The SDL2 window back end: the picture scaled into a resizable window, the
-// keyboard, the bell, and a retrace clock that sleeps between ticks.
+// keyboard and game controllers, the bell, and a retrace clock that sleeps between
+// ticks and stands still while the game is paused.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "machine/controller_map.h"
 #include "machine/machine.h"
 
 struct WindowOptions {
     bool fullscreen = false;
     int scale = 0;  // 0: the largest whole multiple of 800 x 600 that fits the desktop
+    ControllerMap controllers = defaultControllerMap();  // what game controllers type
+    bool pausable = true;  // false while a script plays: its clock never stops
 };
 
 // nullptr with the cause in `error` when no window can be opened (no display).
