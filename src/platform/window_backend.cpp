@@ -50,7 +50,9 @@ public:
             SDL_GetDisplayUsableBounds(0, &usable);
             scale = std::max(1, std::min((usable.w - 40) / kScreenWidth, (usable.h - 80) / kScreenHeight));
         }
-        window_ = SDL_CreateWindow("MOXYL II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        watching_ = options.watching;
+        title_ = options.title.empty() ? "MOXYL II" : options.title;
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale, kScreenHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                        (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
@@ -67,10 +69,22 @@ public:
         SDL_StartTextInput();
         openAudio();
         pacer_ = RetracePacer(secondsNow());
+        replayBase_ = wallBase_ = secondsNow();
         return true;
     }
 
     void waitForTick(int64_t tick) override {
+        if (watching_) {
+            // Paused, time stands still; the keys that steer the replay are still read.
+            while (paused_ && !quit_) {
+                std::vector<std::string> ignored;
+                pollEvents(ignored);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            double wait = pacer_.secondsUntil(tick, replayNow());
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait / speed_));
+            return;
+        }
         double wait = pacer_.secondsUntil(tick, secondsNow());
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
@@ -86,10 +100,17 @@ public:
     }
 
     bool pollEvents(std::vector<std::string>& keys) override {
+        if (quit_) return false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (watching_ && (e.type == SDL_TEXTINPUT || e.type == SDL_KEYDOWN)) {
+                // A replay takes no keys from the player; these steer it.
+                if (e.type == SDL_KEYDOWN && !watchKey(e.key.keysym)) return false;
+                continue;
+            }
             switch (e.type) {
                 case SDL_QUIT:
+                    quit_ = true;
                     return false;
                 case SDL_WINDOWEVENT:
                     dirty_ = true;
@@ -130,6 +151,45 @@ public:
 private:
     static double secondsNow() {
         return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    }
+
+    // The replay's own clock: stands still while paused, runs 2 or 4 times as fast.
+    double replayNow() const {
+        return paused_ ? replayBase_ : replayBase_ + (secondsNow() - wallBase_) * speed_;
+    }
+
+    // Steers a replay; false for Escape, which ends it.
+    bool watchKey(const SDL_Keysym& key) {
+        bool alt = (key.mod & KMOD_ALT) != 0;
+        bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+        if ((alt && enter) || key.sym == SDLK_F11) {
+            toggleFullscreen();
+            return true;
+        }
+        double now = replayNow();
+        switch (key.sym) {
+            case SDLK_ESCAPE:
+                quit_ = true;
+                return false;
+            case SDLK_SPACE:
+                paused_ = !paused_;
+                break;
+            case SDLK_RIGHT:
+                speed_ = std::min(4, speed_ * 2);
+                break;
+            case SDLK_LEFT:
+                speed_ = std::max(1, speed_ / 2);
+                break;
+            default:
+                return true;
+        }
+        replayBase_ = now;
+        wallBase_ = secondsNow();
+        std::string title = title_;
+        if (paused_) title += " (paused)";
+        else if (speed_ > 1) title += " (" + std::to_string(speed_) + "x)";
+        SDL_SetWindowTitle(window_, title.c_str());
+        return true;
     }
 
     void keyDown(const SDL_Keysym& key, std::vector<std::string>& keys) {
@@ -201,6 +261,12 @@ private:
     ShownPicture shown_{argbColours};
     bool dirty_ = true;
     RetracePacer pacer_{0};
+    std::string title_;
+    bool watching_ = false;
+    bool paused_ = false;
+    bool quit_ = false;
+    int speed_ = 1;
+    double replayBase_ = 0, wallBase_ = 0;  // replayNow() was replayBase_ at wallBase_
 };
 
 }  // namespace
