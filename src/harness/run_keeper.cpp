@@ -42,7 +42,7 @@ std::optional<std::vector<std::string>> recordFields(std::string_view bytes) {
     return fields;
 }
 
-// The local date and time, as a run's name begins: 20261223-181700.
+// The local date and time, as a run's name begins: 20261223-181700 (run-20261223-181700-01.keys).
 std::string localStamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
@@ -152,8 +152,9 @@ RunKeeper::~RunKeeper() {
 
 void RunKeeper::openRecording() {
     std::string stamp = localStamp();
+    // A number within the second, two digits so that the names still sort by time.
     for (int n = 1; n < 100 && fd_ < 0; ++n) {
-        std::string name = std::string(kRunPrefix) + stamp + (n > 1 ? "-" + std::to_string(n) : "") +
+        std::string name = std::string(kRunPrefix) + stamp + (n < 10 ? "-0" : "-") + std::to_string(n) +
                            std::string(kRunSuffix);
         file_ = (fs::path(folder_) / name).string();
         fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
