@@ -106,15 +106,15 @@ int play(const CommandLine& line, Play p, const std::string& watched) {
 
 // The clip --clip-best writes: the five seconds up to the landing of the record,
 // found by playing the recording once headless.
-std::optional<ClipRequest> bestRunClip(const Play& p, const std::string& file, const std::string& tail,
-                                       std::string& error) {
+std::optional<ClipRequest> bestRunClip(const Play& p, const std::string& best, const std::string& file,
+                                       const std::string& tail, std::string& error) {
     constexpr int64_t kClipTicks = 5 * 60;
     RecorderSetup harness = p.harness;
     harness.recordFile.clear();
     harness.traceFile.clear();
     harness.shots.clear();
     Recorder recorder(std::move(harness), p.setup);
-    LandingFinder finder(recorder, file.find("trick") != std::string::npos);
+    LandingFinder finder(recorder, best.ends_with("-trick"));
     Machine machine(makeHeadlessBackend(), p.setup);
     recorder.attach(machine);
     int status = runToEnd(machine, tail, &finder);
@@ -123,7 +123,8 @@ std::optional<ClipRequest> bestRunClip(const Play& p, const std::string& file, c
         return std::nullopt;
     }
     int64_t to = *finder.landingTick();
-    int64_t from = std::max(p.setup.startTick, to - kClipTicks + 1);
+    // The first picture of a replay is presented at the retrace after its first tick.
+    int64_t from = std::max(p.setup.startTick + 1, to - kClipTicks + 1);
     return ClipRequest{{from, false, ""}, {to, false, ""}, file};
 }
 
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!line.clipBest.empty()) {
-        std::optional<ClipRequest> clip = bestRunClip(p, p.clips.back().file, line.tail, error);
+        std::optional<ClipRequest> clip = bestRunClip(p, line.clipBest, p.clips.back().file, line.tail, error);
         if (!clip || !folder.refill(files, error)) {
             printError("--clip-best: " + error);
             return 1;

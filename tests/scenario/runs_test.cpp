@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 std::string replay(const std::string& name) {
     return std::string(MOXYL_SOURCE_DIR) + "/tests/scenario/replays/" + name + ".keys";
 }
@@ -45,16 +40,9 @@ protected:
     }
 
     Outcome run(const std::string& args) {
-        std::string command = "cd " + shellQuote((root / "start").string()) +
-                              " && env XDG_DATA_HOME=" + shellQuote((root / "xdg").string()) +
-                              " TMPDIR=" + shellQuote((root / "tmp").string()) + " " +
-                              shellQuote(MOXYL_BINARY) + " " + args + " >out.txt 2>err.txt";
-        int raw = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = readBytes((root / "start" / "out.txt").string());
-        r.err = readBytes((root / "start" / "err.txt").string());
-        return r;
+        return runIn((root / "start").string(), "env XDG_DATA_HOME=" + shellQuote((root / "xdg").string()) +
+                                                    " TMPDIR=" + shellQuote((root / "tmp").string()) + " " +
+                                                    shellQuote(MOXYL_BINARY) + " " + args);
     }
 
     // Plays a committed recording in the user data folder with these settings.
@@ -162,10 +150,6 @@ TEST_P(BestRuns, ReplayThatRunAloneToTheSameScore) {
         if (!trick) EXPECT_GT(last["score"], sim ? last["simHighScore"] : last["arcadeHighScore"]);
         if (trick) EXPECT_EQ(last["newBestTrick"], 1);
     }
-    // The clip of a best run: the last five seconds up to the landing, decoded below.
-    Outcome clip = run("--clip-best " + GetParam().bests.back());
-    ASSERT_EQ(clip.status, 0) << clip.err;
-    EXPECT_TRUE(fs::exists(root / "start" / (GetParam().bests.back() + ".gif")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -335,6 +319,47 @@ TEST_P(Clips, ShowWhatTheScreenshotsOfTheSameTicksShow) {
         EXPECT_EQ(wrong, 0) << "pixels whose colour differs from the screenshot";
     }
     if (c.from < 200) EXPECT_TRUE(sawLocalTable) << "the options screen's pulsing colours need tables of their own";
+}
+
+// --clip-best: five seconds of the best trick's run, ending with the picture that
+// first shows the landing that set it.
+TEST_F(Runs, ClipBestEndsWithTheLandingOfTheRecord) {
+    playInUserData("arcade_tricks", "2\r\n105\r\n", "played.jsonl");
+    ASSERT_EQ(run("--headless --watch best-arcade-trick --trace best.jsonl").status, 0);
+    std::vector<nlohmann::json> best = readTrace(root / "start" / "best.jsonl");
+    // The last pass before the crash whose landing raised the best trick.
+    int64_t landing = -1;
+    for (std::size_t i = 1; i < best.size(); ++i) {
+        if (best[i]["end"] == "swap" && best[i]["gameOver"] == 0 &&
+            best[i]["arcadeBestTrickScore"] != best[i - 1]["arcadeBestTrickScore"]) {
+            landing = best[i]["tick"].get<int64_t>() + 1;
+        }
+    }
+    ASSERT_GT(landing, 0);
+    // Five seconds, or from the run's start when it landed sooner.
+    std::string keys = readBytes((data / "runs" / "best-arcade-trick.keys").string());
+    std::size_t at = keys.find("\ntick ");
+    ASSERT_NE(at, std::string::npos);
+    const int64_t start = std::stoll(keys.substr(at + 6));
+    const int64_t from = std::max(start + 1, landing - 299);
+    Outcome clip = run("--clip-best best-arcade-trick");
+    ASSERT_EQ(clip.status, 0) << clip.err;
+    int hundredths = 0;
+    std::vector<ClipFrame> frames =
+        decodeClip((root / "start" / "best-arcade-trick.gif").string(), from, hundredths);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(hundredths, ((landing + 1 - from) * 100 + 30) / 60);
+    EXPECT_EQ(frames.back().lastTick, landing);
+    ASSERT_EQ(run("--headless --watch best-arcade-trick --shot t" + std::to_string(landing) + ":landing.png").status, 0);
+    IndexedImage shot;
+    std::string error;
+    ASSERT_TRUE(readIndexedPng((root / "start" / "landing.png").string(), shot, error)) << error;
+    int wrong = 0;
+    for (int p = 0; p < 800 * 600; ++p) {
+        const auto& c = shot.rgb[shot.pixels[p]];
+        wrong += frames.back().rgb[p] != packed(c[0], c[1], c[2]);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Ten seconds of play in Arcade, and the title and options screens as the game starts.
