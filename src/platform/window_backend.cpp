@@ -79,6 +79,8 @@ public:
             while (paused_ && !quit_) {
                 std::vector<std::string> ignored;
                 pollEvents(ignored);
+                // A window uncovered or resized meanwhile is drawn again.
+                if (dirty_ && lastScreen_) present(*lastScreen_);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             double wait = pacer_.secondsUntil(tick, replayNow());
@@ -91,6 +93,7 @@ public:
 
     void present(const Screen& screen) override {
         if (!window_) return;
+        lastScreen_ = &screen;
         // Only what changed since the last picture is converted and sent: in play the
         // sky between the display and the bike stays black, and the options screen's
         // pulsing colours light a few labels and no more.
@@ -267,6 +270,7 @@ private:
     bool quit_ = false;
     int speed_ = 1;
     double replayBase_ = 0, wallBase_ = 0;  // replayNow() was replayBase_ at wallBase_
+    const Screen* lastScreen_ = nullptr;    // the machine's screen, as last presented
 };
 
 }  // namespace
