@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "machine/random.h"
 #include "platform/headless_backend.h"
+#include "fake_backend.h"
 #include "scripted_machine.h"
 
 namespace {
@@ -28,6 +29,41 @@ TEST(MachineClock, TimeOfDayWrapsAtMidnight) {
     Machine& m = *sm;
     m.waitRetrace(60);
     EXPECT_NEAR(m.timeOfDay(), 0.5, 1e-9);
+}
+
+// A machine started at a later tick (a run cut from a longer recording) has, tick for
+// tick, the very times of day of the one that counted there from 0, and seeds from the
+// time of its first tick; its back end still counts its wall clock from 0.
+TEST(MachineClock, AStartTickGivesTheSameTimesOfDayBitForBit) {
+    const double clock = 50000.123;
+    FakeMachine whole(MachineSetup{clock, std::nullopt});
+    whole.machine->waitRetrace(418);
+    MachineSetup later{clock, std::nullopt};
+    later.startTick = 418;
+    std::vector<int64_t> ticks;
+    struct CountingBackend final : Backend {
+        std::vector<int64_t>* ticks;
+        void waitForTick(int64_t tick) override { ticks->push_back(tick); }
+        void present(const Screen&) override {}
+        bool pollEvents(std::vector<std::string>&) override { return true; }
+        void bell() override {}
+        void closeDisplay() override {}
+        void showError(const std::string&) override {}
+        bool headless() const override { return true; }
+    };
+    auto backend = std::make_unique<CountingBackend>();
+    backend->ticks = &ticks;
+    Machine cut(std::move(backend), later);
+    EXPECT_EQ(cut.tick(), 418);
+    EXPECT_EQ(firstSeedOf(later), static_cast<uint64_t>(std::floor(whole.machine->timeOfDay() * 1000)));
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(cut.timeOfDay(), whole.machine->timeOfDay()) << "tick " << cut.tick();
+        cut.waitRetrace(1);
+        whole.machine->waitRetrace(1);
+    }
+    ASSERT_EQ(ticks.size(), 5000u);
+    EXPECT_EQ(ticks.front(), 1);
+    EXPECT_EQ(ticks.back(), 5000);
 }
 
 TEST(MachineKeys, TheBufferHoldsSixteenKeysAndLosesTheRest) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "harness/key_script.h"
 #include "harness/screenshot.h"
 #include "scenario/harness.h"
 #include "screens/options.h"
@@ -45,12 +46,31 @@ protected:
                                                     shellQuote(MOXYL_BINARY) + " " + args);
     }
 
-    // Plays a committed recording in the user data folder with these settings.
+    // Plays a committed recording (or a script file) in the user data folder with these settings.
     void playInUserData(const std::string& keys, const std::string& settings, const std::string& trace) {
         ASSERT_EQ(run("--user-data --init").status, 0);
         std::ofstream(data / kSettingsFile, std::ios::binary) << settings;
-        Outcome r = run("--user-data --headless --script " + shellQuote(replay(keys)) + " --trace " + trace);
+        const std::string script = keys.find('/') == std::string::npos ? replay(keys) : keys;
+        Outcome r = run("--user-data --headless --script " + shellQuote(script) + " --trace " + trace);
         ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    // Every pass of `alone` is the pass of `played` at the same tick, but for the counts
+    // since the program started.
+    static void expectSameRun(const std::vector<nlohmann::json>& played, const std::vector<nlohmann::json>& alone) {
+        ASSERT_FALSE(alone.empty());
+        auto first = std::find_if(played.begin(), played.end(),
+                                  [&](const nlohmann::json& p) { return p["tick"] == alone[0]["tick"]; });
+        ASSERT_NE(first, played.end());
+        ASSERT_LE(alone.size(), static_cast<std::size_t>(played.end() - first));
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            nlohmann::json ours = alone[i], theirs = first[static_cast<std::ptrdiff_t>(i)];
+            for (const char* key : {"frame", "run", "beeps"}) {
+                ours.erase(key);
+                theirs.erase(key);
+            }
+            ASSERT_EQ(ours, theirs) << "pass " << i + 1 << " of the run alone";
+        }
     }
 
     std::vector<fs::path> runFiles() const {
@@ -128,20 +148,7 @@ TEST_P(BestRuns, ReplayThatRunAloneToTheSameScore) {
         ASSERT_FALSE(alone.empty());
         EXPECT_EQ(alone.back()["end"], "restart");
         for (const nlohmann::json& pass : alone) ASSERT_EQ(pass["run"], 1);
-        // The run of the whole game that began at the same tick.
-        auto first = std::find_if(played.begin(), played.end(),
-                                  [&](const nlohmann::json& p) { return p["tick"] == alone[0]["tick"]; });
-        ASSERT_NE(first, played.end());
-        ASSERT_LE(alone.size(), static_cast<std::size_t>(played.end() - first));
-        for (std::size_t i = 0; i < alone.size(); ++i) {
-            nlohmann::json ours = alone[i], theirs = first[static_cast<std::ptrdiff_t>(i)];
-            // Only the counts since the program started differ.
-            for (const char* key : {"frame", "run", "beeps"}) {
-                ours.erase(key);
-                theirs.erase(key);
-            }
-            ASSERT_EQ(ours, theirs) << "pass " << i + 1 << " of the run alone";
-        }
+        expectSameRun(played, alone);
         // And the records it set are the ones the whole game saved.
         const nlohmann::json& last = alone.back();
         const bool sim = best.find("sim") != std::string::npos;
@@ -156,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, BestRuns,
     testing::Values(BestCase{"arcade_tricks", "2\r\n105\r\n", {"best-arcade-score", "best-arcade-trick"}},
                     BestCase{"arcade_tricks", "2\r\n146\r\n", {"best-sim-score", "best-sim-trick"}}));
+
+// A key typed while the crash's last pass waits out its frame is still in the buffer
+// when the next run starts, and that run's options screen takes it (Right: one speed
+// slower). The run alone starts with it in the buffer too.
+TEST_F(Runs, ABestRunStartsWithTheKeysLeftInTheBuffer) {
+    std::string keys = readBytes(replay("arcade_tricks"));
+    const std::size_t at = keys.find("\nt415 x\n");
+    ASSERT_NE(at, std::string::npos);
+    keys.insert(at + 8, "t417 right\n");
+    std::ofstream(root / "start" / "held.keys") << keys;
+    playInUserData((root / "start" / "held.keys").string(), "2\r\n105\r\n", "played.jsonl");
+    const std::string best = readBytes((data / "runs" / "best-arcade-score.keys").string());
+    EXPECT_NE(best.find("\ntick 418\n"), std::string::npos) << best.substr(0, 400);
+    EXPECT_NE(best.find("\nt418 right\n"), std::string::npos) << best.substr(0, 400);
+    ASSERT_EQ(run("--headless --watch best-arcade-score --trace best.jsonl").status, 0);
+    std::vector<nlohmann::json> alone = readTrace(root / "start" / "best.jsonl");
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone[0]["frameDelay"], 3);
+    EXPECT_EQ(alone.back()["end"], "restart");
+    expectSameRun(readTrace(root / "start" / "played.jsonl"), alone);
+}
 
 TEST_F(Runs, KeepsTheLastRunsTheSettingAsksFor) {
     std::ofstream(root / "start" / "short.keys") << "seed 3\nclock 43200\nt20 enter\nf10 esc\n";
@@ -196,6 +224,29 @@ TEST(Watch, AnOlderRecordingPlaysWithTheFilesBesideItAndLeavesThem) {
     EXPECT_TRUE(watched.read("trace.jsonl") == scripted.read("trace.jsonl"));
     EXPECT_EQ(watched.read(kRecordsFile), freshRecordsFile());
     EXPECT_EQ(watched.read(kSettingsFile), "2\r\n105\r\n");
+}
+
+// --record writes the data files as the program found them, as a watch needs them.
+TEST(Watch, ARecordingHoldsTheFilesItBeganWith) {
+    GameFolder game;
+    game.write(kSettingsFile, "2\r\n105\r\n");
+    GameRun played = game.run("", {"--script", replay("arcade_tricks"), "--record", "game.keys"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::string error;
+    std::optional<KeyScript> recording = loadKeyScript(game.path("game.keys"), error);
+    ASSERT_TRUE(recording) << error;
+    ASSERT_EQ(recording->files.size(), 2u);
+    EXPECT_EQ(recording->files[0].name, kRecordsFile);
+    EXPECT_EQ(recording->files[0].bytes, freshRecordsFile());
+    EXPECT_EQ(recording->files[1].name, kSettingsFile);
+    EXPECT_EQ(recording->files[1].bytes, "2\r\n105\r\n");
+    // Watched in a folder whose files are others, it plays with its own.
+    GameFolder elsewhere;
+    elsewhere.write(kSettingsFile, "5\r\n146\r\n");
+    GameRun watched = elsewhere.run("", {"--watch", game.path("game.keys")});
+    ASSERT_EQ(watched.status, 0) << watched.err;
+    EXPECT_TRUE(elsewhere.read("trace.jsonl") == game.read("trace.jsonl"));
+    EXPECT_EQ(elsewhere.read(kSettingsFile), "5\r\n146\r\n");
 }
 
 // --- Clips ------------------------------------------------------------------------
