@@ -67,8 +67,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                    "given several times")
         ->type_name("FROM-TO:FILE.gif")
         ->take_all();
-    app.add_option("--clip-best", line.clipBest,
-                   "write NAME.gif: the last five seconds of a best run up to its landing, headless")
+    app.add_option(
+           "--clip-best", line.clipBest,
+           "write NAME.gif: the last five seconds of a best run up to its landing, headless")
         ->type_name("NAME");
     app.add_flag("--fullscreen", line.fullscreen, "start in full screen");
     app.add_option("--scale", line.scale, "window size as a multiple of 800 x 600")
@@ -112,9 +113,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     for (const std::string& text : clips) {
         std::optional<ClipRequest> clip = parseClip(text);
         if (!clip) {
-            std::cerr << "moxyl: --clip: '" << text
-                      << "' is not FROM-TO:FILE.gif (FROM and TO are tN or fN, TO not before FROM)\n"
-                      << "Run with --help for more information.\n";
+            std::cerr
+                << "moxyl: --clip: '" << text
+                << "' is not FROM-TO:FILE.gif (FROM and TO are tN or fN, TO not before FROM)\n"
+                << "Run with --help for more information.\n";
             return {std::nullopt, 2};
         }
         line.clips.push_back(*clip);
@@ -123,14 +125,20 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         std::cerr << "moxyl: " << what << "\nRun with --help for more information.\n";
         return ParsedCommandLine{std::nullopt, 2};
     };
-    if (!line.watch.empty() && !line.script.empty()) return wrong("--watch and --script: give one of them");
+    if (!line.watch.empty() && !line.script.empty()) {
+        return wrong("--watch and --script: give one of them");
+    }
     if (!line.clipBest.empty() && (!line.watch.empty() || !line.script.empty())) {
         return wrong("--clip-best plays its own recording: no --watch or --script beside it");
     }
     if (!line.clipBest.empty()) {
         bool known = false;
         for (const std::string& name : bestRunNames()) known = known || name == line.clipBest;
-        if (!known) return wrong("--clip-best: '" + line.clipBest + "' is not a best run (best-arcade-score, best-arcade-trick, best-sim-score or best-sim-trick)");
+        if (!known) {
+            return wrong("--clip-best: '" + line.clipBest +
+                         "' is not a best run (best-arcade-score, best-arcade-trick, "
+                         "best-sim-score or best-sim-trick)");
+        }
     }
     if (*seedOption) line.seed = seed;
     if (*clockOption) line.clock = clock;

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "app/command_line.h"
@@ -89,7 +89,8 @@ int play(const CommandLine& line, Play p, const std::string& watched) {
     }
     std::vector<std::unique_ptr<ClipRecorder>> clips;
     for (ClipRequest& request : p.clips) {
-        clips.push_back(std::make_unique<ClipRecorder>(std::move(request), *machineWatcher, *passWatcher));
+        clips.push_back(
+            std::make_unique<ClipRecorder>(std::move(request), *machineWatcher, *passWatcher));
         machineWatcher = clips.back().get();
         passWatcher = clips.back().get();
     }
@@ -106,8 +107,9 @@ int play(const CommandLine& line, Play p, const std::string& watched) {
 
 // The clip --clip-best writes: the five seconds up to the landing of the record,
 // found by playing the recording once headless.
-std::optional<ClipRequest> bestRunClip(const Play& p, const std::string& best, const std::string& file,
-                                       const std::string& tail, std::string& error) {
+std::optional<ClipRequest> bestRunClip(const Play& p, const std::string& best,
+                                       const std::string& file, const std::string& tail,
+                                       std::string& error) {
     constexpr int64_t kClipTicks = 5 * 60;
     RecorderSetup harness = p.harness;
     harness.recordFile.clear();
@@ -186,7 +188,9 @@ int main(int argc, char** argv) {
     }
     // The command line wins over the script.
     if (line.seed) p.setup.firstSeed = line.seed;
-    p.setup.startTimeOfDay = line.clock ? *line.clock : scriptClock ? *scriptClock : localTimeOfDay();
+    p.setup.startTimeOfDay = line.clock    ? *line.clock
+                             : scriptClock ? *scriptClock
+                                           : localTimeOfDay();
     p.harness.recordFile = line.record;
     p.harness.traceFile = line.trace;
     p.harness.shots = line.shots;
@@ -205,7 +209,8 @@ int main(int argc, char** argv) {
     // A replay plays in a folder of its own with the files as they were when the
     // recording began: it never writes the player's records or settings.
     p.harness.endAfterScript = true;
-    std::string fallback = fromRuns || line.userData ? std::filesystem::current_path().string() : startFolder;
+    std::string fallback =
+        fromRuns || line.userData ? std::filesystem::current_path().string() : startFolder;
     if (fromRuns) {
         std::string error;
         std::optional<std::string> folder =
@@ -220,7 +225,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!line.clipBest.empty()) {
-        std::optional<ClipRequest> clip = bestRunClip(p, line.clipBest, p.clips.back().file, line.tail, error);
+        std::optional<ClipRequest> clip =
+            bestRunClip(p, line.clipBest, p.clips.back().file, line.tail, error);
         if (!clip || !folder.refill(files, error)) {
             printError("--clip-best: " + error);
             return 1;

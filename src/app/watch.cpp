@@ -13,7 +13,8 @@
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> findRecording(const std::string& what, bool& fromRuns, std::string& error) {
+std::optional<std::string> findRecording(const std::string& what, bool& fromRuns,
+                                         std::string& error) {
     fromRuns = false;
     bool named = what == "last";
     for (const std::string& name : bestRunNames()) named = named || what == name;
@@ -26,14 +27,17 @@ std::optional<std::string> findRecording(const std::string& what, bool& fromRuns
         }
         return absolute.string();
     }
-    std::optional<std::string> folder = userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
+    std::optional<std::string> folder =
+        userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
     if (!folder) return std::nullopt;
     fromRuns = true;
     std::string runs = (fs::path(*folder) / kRunsFolder).string();
     if (what == "last") {
         std::vector<std::string> kept = keptRuns(runs);
         if (kept.empty()) {
-            error = runs + ": no recording of a game yet (games are recorded when played with --user-data)";
+            error =
+                runs +
+                ": no recording of a game yet (games are recorded when played with --user-data)";
             return std::nullopt;
         }
         return kept.back();
@@ -60,7 +64,8 @@ std::vector<RecordedFile> filesForReplay(const std::vector<RecordedFile>& record
         }
         if (found) continue;
         std::string error;
-        std::optional<std::string> bytes = readWholeFile((fs::path(fallbackFolder) / name).string(), error);
+        std::optional<std::string> bytes =
+            readWholeFile((fs::path(fallbackFolder) / name).string(), error);
         if (bytes) files.push_back({name, std::move(*bytes)});
     }
     return files;

@@ -1,7 +1,5 @@
 #include "harness/clip.h"
 
-#include "state/game_state.h"
-
 #include <gif_lib.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "state/game_state.h"
+
 namespace {
 
 constexpr int kLongestDelay = 65535;  // a GIF delay is 16 bits
@@ -21,7 +21,8 @@ constexpr int kLongestDelay = 65535;  // a GIF delay is 16 bits
 // A shown colour, comparable across palettes: the three 6-bit components.
 uint32_t colourOf(const std::array<Rgb6, 256>& palette, uint8_t index) {
     const Rgb6& c = palette[index];
-    return static_cast<uint32_t>(c.r & 63) << 12 | static_cast<uint32_t>(c.g & 63) << 6 | (c.b & 63);
+    return static_cast<uint32_t>(c.r & 63) << 12 | static_cast<uint32_t>(c.g & 63) << 6 |
+           (c.b & 63);
 }
 
 std::optional<ShotRequest> parseMoment(std::string_view text) {
@@ -111,7 +112,9 @@ public:
             return true;
         }
         bool changed = false;
-        for (int i = 0; i < kPixelsPerPage && !changed; ++i) changed = colourOf(palette, page[i]) != shown_[i];
+        for (int i = 0; i < kPixelsPerPage && !changed; ++i) {
+            changed = colourOf(palette, page[i]) != shown_[i];
+        }
         if (!changed) return true;
         int64_t start = tick;
         if (clipDelay(first_, pendingTick_, tick) >= kShortestDelay) {
@@ -197,12 +200,16 @@ private:
         pendingPixels_.resize(static_cast<std::size_t>(width) * (r.bottom - r.top + 1));
         for (int y = r.top; y <= r.bottom; ++y) {
             const int row = y * kScreenWidth;
-            std::copy_n(page.begin() + row + r.left, width, pendingPixels_.begin() + (y - r.top) * width);
-            for (int x = r.left; x <= r.right; ++x) shown_[row + x] = colourOf(palette, page[row + x]);
+            std::copy_n(page.begin() + row + r.left, width,
+                        pendingPixels_.begin() + (y - r.top) * width);
+            for (int x = r.left; x <= r.right; ++x) {
+                shown_[row + x] = colourOf(palette, page[row + x]);
+            }
         }
     }
 
-    bool writeFrame(const Rect& r, const uint8_t* pixels, int delay, bool local, std::string& error) {
+    bool writeFrame(const Rect& r, const uint8_t* pixels, int delay, bool local,
+                    std::string& error) {
         GraphicsControlBlock control{};
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
@@ -210,7 +217,8 @@ private:
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         std::size_t length = EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK) {
+        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+            GIF_OK) {
             return fail(error);
         }
         const int width = r.right - r.left + 1, height = r.bottom - r.top + 1;
@@ -228,14 +236,17 @@ private:
     bool writePending(int64_t untilTick, std::string& error) {
         int delay = clipDelay(first_, pendingTick_, untilTick);
         const bool local = pendingPalette_ != global_;
-        if (!writeFrame(pendingRect_, pendingPixels_.data(), std::min(delay, kLongestDelay), local, error)) {
+        if (!writeFrame(pendingRect_, pendingPixels_.data(), std::min(delay, kLongestDelay), local,
+                        error)) {
             return false;
         }
         // A picture held longer than a GIF delay goes on in one-pixel frames of itself.
         for (delay -= kLongestDelay; delay > 0; delay -= kLongestDelay) {
             const uint8_t first = pendingPixels_[0];
             Rect corner{pendingRect_.left, pendingRect_.top, pendingRect_.left, pendingRect_.top};
-            if (!writeFrame(corner, &first, std::min(delay, kLongestDelay), local, error)) return false;
+            if (!writeFrame(corner, &first, std::min(delay, kLongestDelay), local, error)) {
+                return false;
+            }
         }
         return true;
     }

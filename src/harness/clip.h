@@ -50,7 +50,9 @@ public:
     // MachineWatcher
     void retraceCame(Machine& m) override;
     void retraceEnded(Machine& m) override { nextMachine_.retraceEnded(m); }
-    void keyEntered(const Machine& m, const std::string& key) override { nextMachine_.keyEntered(m, key); }
+    void keyEntered(const Machine& m, const std::string& key) override {
+        nextMachine_.keyEntered(m, key);
+    }
     bool takesPlayerKeys() const override { return nextMachine_.takesPlayerKeys(); }
     bool keysAhead() const override { return nextMachine_.keysAhead(); }
 

@@ -63,18 +63,26 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
         if (word == "file") {
             std::size_t gap = rest.find_first_of(" \t");
             std::string_view fileName = rest.substr(0, gap);
-            std::string_view data = gap == std::string_view::npos ? std::string_view() : trim(rest.substr(gap));
+            std::string_view data =
+                gap == std::string_view::npos ? std::string_view() : trim(rest.substr(gap));
             bool known = false;
             for (const std::string& n : recordedFileNames()) known = known || n == fileName;
-            if (!known) return fail("file names bikehigh.sco or rqvtpz.ini, found '" + std::string(fileName) + "'");
+            if (!known) {
+                return fail("file names bikehigh.sco or rqvtpz.ini, found '" +
+                            std::string(fileName) + "'");
+            }
             if (data.empty() || data.find_first_of(" \t") != std::string_view::npos) {
                 return fail("file needs a name and its bytes in base64 ('-' for none)");
             }
             std::optional<std::string> bytes = data == "-" ? std::string() : decodeBase64(data);
             if (!bytes) return fail("file " + std::string(fileName) + ": the bytes are not base64");
-            if (bytes->size() > kMaxRecordedFileBytes) return fail("file " + std::string(fileName) + " is too large");
+            if (bytes->size() > kMaxRecordedFileBytes) {
+                return fail("file " + std::string(fileName) + " is too large");
+            }
             for (RecordedFile& f : script.files) {
-                if (f.name == fileName) return fail("file " + std::string(fileName) + " is given twice");
+                if (f.name == fileName) {
+                    return fail("file " + std::string(fileName) + " is given twice");
+                }
             }
             script.files.push_back({std::string(fileName), std::move(*bytes)});
             continue;
@@ -100,7 +108,8 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
         if (word == "tick" || word == "end") {
             int64_t tick = 0;
             if (!parseWhole(rest, tick) || tick < 0) {
-                return fail(std::string(word) + " needs a retrace count from 0, found '" + std::string(rest) + "'");
+                return fail(std::string(word) + " needs a retrace count from 0, found '" +
+                            std::string(rest) + "'");
             }
             (word == "tick" ? script.startTick : script.end) = tick;
             continue;

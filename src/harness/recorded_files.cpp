@@ -75,7 +75,9 @@ std::vector<RecordedFile> currentDataFiles() {
     for (const std::string& name : recordedFileNames()) {
         std::string error;
         std::optional<std::string> bytes = readWholeFile(name, error);
-        if (bytes && bytes->size() <= kMaxRecordedFileBytes) files.push_back({name, std::move(*bytes)});
+        if (bytes && bytes->size() <= kMaxRecordedFileBytes) {
+            files.push_back({name, std::move(*bytes)});
+        }
     }
     return files;
 }

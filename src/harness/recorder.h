@@ -34,7 +34,7 @@ struct RecorderSetup {
     std::vector<ShotRequest> shots;   // --shot
     std::optional<int64_t> maxTicks;  // --max-ticks
     std::vector<RecordedFile> recordFiles;  // the data files the recording starts with
-    bool endAfterScript = false;      // in a window too, end after the script as headless
+    bool endAfterScript = false;            // in a window too, end after the script as headless
 };
 
 // The pass under way, as the trace reports it.

@@ -25,8 +25,12 @@ constexpr std::string_view kRunPrefix = "run-";
 constexpr std::string_view kRunSuffix = ".keys";
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
     return s;
 }
 
@@ -70,7 +74,9 @@ int readRunsKept(const std::string& path, std::string& warning) {
                                   std::to_string(kMostRunsKept) +
                                   "); the best runs are kept whatever it says.\nkeep " +
                                   std::to_string(kDefaultRunsKept) + "\n";
-            if (!saveFileAtomically(path, written, error)) warning = path + ": cannot write: " + error;
+            if (!saveFileAtomically(path, written, error)) {
+                warning = path + ": cannot write: " + error;
+            }
         } else {
             warning = path + ": " + error + "; keeping " + std::to_string(kDefaultRunsKept);
         }
@@ -85,14 +91,15 @@ int readRunsKept(const std::string& path, std::string& warning) {
         std::string_view line = trim(rest.substr(0, end).substr(0, rest.substr(0, end).find('#')));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (line.empty()) continue;
-        std::string_view value = line.starts_with("keep") ? trim(line.substr(4)) : std::string_view();
+        std::string_view value =
+            line.starts_with("keep") ? trim(line.substr(4)) : std::string_view();
         int n = -1;
         auto [stop, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (!line.starts_with("keep ") || ec != std::errc() || stop != value.data() + value.size() ||
-            n < 0 || n > kMostRunsKept) {
+        if (!line.starts_with("keep ") || ec != std::errc() ||
+            stop != value.data() + value.size() || n < 0 || n > kMostRunsKept) {
             warning = path + ":" + std::to_string(lineNumber) + ": expected 'keep N' (0 to " +
-                      std::to_string(kMostRunsKept) + "), found '" + std::string(line) + "'; keeping " +
-                      std::to_string(kDefaultRunsKept);
+                      std::to_string(kMostRunsKept) + "), found '" + std::string(line) +
+                      "'; keeping " + std::to_string(kDefaultRunsKept);
             return kDefaultRunsKept;
         }
         keep = n;
@@ -154,8 +161,8 @@ void RunKeeper::openRecording() {
     std::string stamp = localStamp();
     // A number within the second, two digits so that the names still sort by time.
     for (int n = 1; n < 100 && fd_ < 0; ++n) {
-        std::string name = std::string(kRunPrefix) + stamp + (n < 10 ? "-0" : "-") + std::to_string(n) +
-                           std::string(kRunSuffix);
+        std::string name = std::string(kRunPrefix) + stamp + (n < 10 ? "-0" : "-") +
+                           std::to_string(n) + std::string(kRunSuffix);
         file_ = (fs::path(folder_) / name).string();
         fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ < 0 && errno != EEXIST) break;
@@ -199,7 +206,9 @@ void RunKeeper::write(const std::string& text) {
 }
 
 void RunKeeper::sync() {
-    if (fd_ >= 0 && ::fsync(fd_) != 0) warn(file_ + ": cannot write the recording: " + std::strerror(errno));
+    if (fd_ >= 0 && ::fsync(fd_) != 0) {
+        warn(file_ + ": cannot write the recording: " + std::strerror(errno));
+    }
 }
 
 void RunKeeper::warn(const std::string& message) {
@@ -209,13 +218,16 @@ void RunKeeper::warn(const std::string& message) {
     printError(message + " (the game plays on)");
 }
 
-void RunKeeper::attach(Machine& m) { recorder_.attach(m, this); }
+void RunKeeper::attach(Machine& m) {
+    recorder_.attach(m, this);
+}
 
 void RunKeeper::keyEntered(const Machine& m, const std::string& key) {
     recorder_.keyEntered(m, key);
     // As the recorder writes it: a key that entered at the start of a pass by its pass.
     write(keyLine(enteringPassKeys_, enteringPassKeys_ ? pass_ : m.tick(), key));
-    runLines_ += keyLine(enteringPassKeys_, enteringPassKeys_ ? pass_ - start_.passesBefore : m.tick(), key);
+    runLines_ +=
+        keyLine(enteringPassKeys_, enteringPassKeys_ ? pass_ - start_.passesBefore : m.tick(), key);
 }
 
 void RunKeeper::passBegun(Machine& m) {

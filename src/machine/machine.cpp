@@ -50,7 +50,9 @@ void Machine::showPage(int page) {
     waitRetrace(1);
 }
 
-double Machine::timeOfDay() const { return timeOfDayAt(setup_, tick_); }
+double Machine::timeOfDay() const {
+    return timeOfDayAt(setup_, tick_);
+}
 
 // --- Keyboard ----------------------------------------------------------------
 

@@ -189,8 +189,11 @@ private:
         replayBase_ = now;
         wallBase_ = secondsNow();
         std::string title = title_;
-        if (paused_) title += " (paused)";
-        else if (speed_ > 1) title += " (" + std::to_string(speed_) + "x)";
+        if (paused_) {
+            title += " (paused)";
+        } else if (speed_ > 1) {
+            title += " (" + std::to_string(speed_) + "x)";
+        }
         SDL_SetWindowTitle(window_, title.c_str());
         return true;
     }

@@ -10,7 +10,7 @@
 struct WindowOptions {
     bool fullscreen = false;
     int scale = 0;  // 0: the largest whole multiple of 800 x 600 that fits the desktop
-    std::string title;      // the window's title; empty: the game's name
+    std::string title;  // the window's title; empty: the game's name
     // Watching a recording: the keys steer the replay instead of the game. Space pauses
     // and goes on, Right and Left play faster (2x, 4x) and slower, Escape ends.
     bool watching = false;

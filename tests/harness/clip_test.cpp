@@ -1,7 +1,7 @@
 // The clip's timing: GIF delays in hundredths from retraces at 60 Hz.
-#include <gtest/gtest.h>
-
 #include "harness/clip.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Key scripts and key names: what a replay reads, and the errors a bad line gets.
+#include "harness/key_script.h"
+
 #include <gtest/gtest.h>
 
 #include "harness/key_names.h"
-#include "harness/key_script.h"
 #include "harness/recorded_files.h"
 
 namespace {
@@ -62,18 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"t-3 a", "range"}, BadLine{"f0 a", "passes from 1"},
                     BadLine{"f9-3 a", "bad moment"}, BadLine{"f1-x a", "bad range"},
                     BadLine{"t1 a b", "one key"}, BadLine{"seed -1", "seed"},
-                    BadLine{"seed 99999999999999999999999", "seed"},
-                    BadLine{"clock noon", "clock"}, BadLine{"clock 90000", "clock"},
-                    BadLine{"t1 chr:256", "unknown key"}, BadLine{"t1 ext:", "unknown key"},
-                    BadLine{"f1-999999999999 a", "too many"},
+                    BadLine{"seed 99999999999999999999999", "seed"}, BadLine{"clock noon", "clock"},
+                    BadLine{"clock 90000", "clock"}, BadLine{"t1 chr:256", "unknown key"},
+                    BadLine{"t1 ext:", "unknown key"}, BadLine{"f1-999999999999 a", "too many"},
                     // The count of this range is the largest 64-bit number: adding the
                     // key before it must not wrap the count round to a small one.
                     BadLine{"f1-9223372036854775807 a", "too many"},
                     BadLine{"t9223372036854775808 a", "bad moment"},
                     // With the key on the first line, this range is one key too many.
-                    BadLine{"f1-1000000 a", "too many"},
-                    BadLine{"tick -1", "retrace count"}, BadLine{"end soon", "retrace count"},
-                    BadLine{"file", "moment and a key"},
+                    BadLine{"f1-1000000 a", "too many"}, BadLine{"tick -1", "retrace count"},
+                    BadLine{"end soon", "retrace count"}, BadLine{"file", "moment and a key"},
                     BadLine{"file bikehigh.sco", "base64"},
                     BadLine{"file ../../etc/passwd QUJD", "bikehigh.sco or rqvtpz.ini"},
                     BadLine{"file trace.jsonl QUJD", "bikehigh.sco or rqvtpz.ini"},
@@ -88,9 +87,9 @@ TEST(KeyScript, ReadsTheStartTickTheEndAndTheFiles) {
     std::string error;
     std::string records = std::string("\"\x7d\"\r\n\0\xff", 7);
     RecordedFile file{"bikehigh.sco", records};
-    auto script = parseKeyScript("seed 1\ntick 418\nend 1094\n" + fileLine(file) +
-                                     "file rqvtpz.ini -\nt460 enter\n",
-                                 "cut.keys", error);
+    auto script = parseKeyScript(
+        "seed 1\ntick 418\nend 1094\n" + fileLine(file) + "file rqvtpz.ini -\nt460 enter\n",
+        "cut.keys", error);
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->startTick, 418);
     EXPECT_EQ(script->end, 1094);
@@ -108,7 +107,8 @@ TEST(KeyScript, ReadsTheStartTickTheEndAndTheFiles) {
     EXPECT_TRUE(script->files.empty());
     // The same file twice is a mistake, not a choice of the later one.
     EXPECT_FALSE(parseKeyScript("file rqvtpz.ini -\nfile rqvtpz.ini -\n", "twice.keys", error));
-    EXPECT_NE(error.find("twice.keys:2: file rqvtpz.ini is given twice"), std::string::npos) << error;
+    EXPECT_NE(error.find("twice.keys:2: file rqvtpz.ini is given twice"), std::string::npos)
+        << error;
 }
 
 TEST(Base64, EveryByteAndEveryLengthReadsBack) {
@@ -123,7 +123,9 @@ TEST(Base64, EveryByteAndEveryLengthReadsBack) {
     EXPECT_EQ(encodeBase64("Man"), "TWFu");
     EXPECT_EQ(encodeBase64("Ma"), "TWE=");
     EXPECT_EQ(encodeBase64("M"), "TQ==");
-    for (const char* bad : {"TQ=", "T===", "TQ==TQ==", "TW=u", "TWF\n"}) EXPECT_FALSE(decodeBase64(bad)) << bad;
+    for (const char* bad : {"TQ=", "T===", "TQ==TQ==", "TW=u", "TWF\n"}) {
+        EXPECT_FALSE(decodeBase64(bad)) << bad;
+    }
 }
 
 TEST(KeyScript, AMillionKeysIsTheMost) {

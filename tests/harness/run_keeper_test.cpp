@@ -17,7 +17,9 @@ struct KeptSetting {
     const char* warning;  // "" for none
 };
 
-void PrintTo(const KeptSetting& k, std::ostream* os) { *os << '"' << (k.text ? k.text : "(none)") << '"'; }
+void PrintTo(const KeptSetting& k, std::ostream* os) {
+    *os << '"' << (k.text ? k.text : "(none)") << '"';
+}
 
 class RunsKept : public testing::TestWithParam<KeptSetting> {};
 

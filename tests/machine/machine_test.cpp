@@ -1,12 +1,13 @@
 // The machine: retrace clock, time of day, key buffer, random numbers, bell.
+#include "machine/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "machine/machine.h"
+#include "fake_backend.h"
 #include "machine/random.h"
 #include "platform/headless_backend.h"
-#include "fake_backend.h"
 #include "scripted_machine.h"
 
 namespace {
@@ -55,7 +56,8 @@ TEST(MachineClock, AStartTickGivesTheSameTimesOfDayBitForBit) {
     backend->ticks = &ticks;
     Machine cut(std::move(backend), later);
     EXPECT_EQ(cut.tick(), 418);
-    EXPECT_EQ(firstSeedOf(later), static_cast<uint64_t>(std::floor(whole.machine->timeOfDay() * 1000)));
+    EXPECT_EQ(firstSeedOf(later),
+              static_cast<uint64_t>(std::floor(whole.machine->timeOfDay() * 1000)));
     for (int i = 0; i < 5000; ++i) {
         ASSERT_EQ(cut.timeOfDay(), whole.machine->timeOfDay()) << "tick " << cut.tick();
         cut.waitRetrace(1);

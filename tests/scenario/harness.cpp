@@ -17,7 +17,8 @@ std::string shellQuote(const std::string& s) {
 }
 
 Outcome runIn(const std::string& folder, const std::string& command) {
-    int raw = std::system(("cd " + shellQuote(folder) + " && " + command + " >out.txt 2>err.txt").c_str());
+    int raw = std::system(
+        ("cd " + shellQuote(folder) + " && " + command + " >out.txt 2>err.txt").c_str());
     Outcome r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = readBytes(folder + "/out.txt");

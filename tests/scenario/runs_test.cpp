@@ -41,26 +41,31 @@ protected:
     }
 
     Outcome run(const std::string& args) {
-        return runIn((root / "start").string(), "env XDG_DATA_HOME=" + shellQuote((root / "xdg").string()) +
-                                                    " TMPDIR=" + shellQuote((root / "tmp").string()) + " " +
-                                                    shellQuote(MOXYL_BINARY) + " " + args);
+        return runIn((root / "start").string(),
+                     "env XDG_DATA_HOME=" + shellQuote((root / "xdg").string()) +
+                         " TMPDIR=" + shellQuote((root / "tmp").string()) + " " +
+                         shellQuote(MOXYL_BINARY) + " " + args);
     }
 
     // Plays a committed recording (or a script file) in the user data folder with these settings.
-    void playInUserData(const std::string& keys, const std::string& settings, const std::string& trace) {
+    void playInUserData(const std::string& keys, const std::string& settings,
+                        const std::string& trace) {
         ASSERT_EQ(run("--user-data --init").status, 0);
         std::ofstream(data / kSettingsFile, std::ios::binary) << settings;
         const std::string script = keys.find('/') == std::string::npos ? replay(keys) : keys;
-        Outcome r = run("--user-data --headless --script " + shellQuote(script) + " --trace " + trace);
+        Outcome r =
+            run("--user-data --headless --script " + shellQuote(script) + " --trace " + trace);
         ASSERT_EQ(r.status, 0) << r.err;
     }
 
     // Every pass of `alone` is the pass of `played` at the same tick, but for the counts
     // since the program started.
-    static void expectSameRun(const std::vector<nlohmann::json>& played, const std::vector<nlohmann::json>& alone) {
+    static void expectSameRun(const std::vector<nlohmann::json>& played,
+                              const std::vector<nlohmann::json>& alone) {
         ASSERT_FALSE(alone.empty());
-        auto first = std::find_if(played.begin(), played.end(),
-                                  [&](const nlohmann::json& p) { return p["tick"] == alone[0]["tick"]; });
+        auto first = std::find_if(played.begin(), played.end(), [&](const nlohmann::json& p) {
+            return p["tick"] == alone[0]["tick"];
+        });
         ASSERT_NE(first, played.end());
         ASSERT_LE(alone.size(), static_cast<std::size_t>(played.end() - first));
         for (std::size_t i = 0; i < alone.size(); ++i) {
@@ -83,7 +88,8 @@ protected:
     }
 
     std::string dataFiles() const {
-        return readBytes((data / kRecordsFile).string()) + "|" + readBytes((data / kSettingsFile).string());
+        return readBytes((data / kRecordsFile).string()) + "|" +
+               readBytes((data / kSettingsFile).string());
     }
 
     ScratchFolder folder{"runs"};
@@ -97,7 +103,8 @@ TEST_F(Runs, EveryGameIsRecordedAndWatchingItReplaysTheSameTraceWithoutTouchingT
     ASSERT_EQ(runs.size(), 1u);
     std::string recording = readBytes(runs[0].string());
     // It begins with the data files as the program found them, and ends with its end.
-    EXPECT_NE(recording.find("\nfile bikehigh.sco "), std::string::npos) << recording.substr(0, 300);
+    EXPECT_NE(recording.find("\nfile bikehigh.sco "), std::string::npos)
+        << recording.substr(0, 300);
     EXPECT_NE(recording.find("\nfile rqvtpz.ini "), std::string::npos);
     EXPECT_NE(recording.find("\nend "), std::string::npos);
     EXPECT_NE(runs[0].filename().string().find("-01.keys"), std::string::npos) << runs[0];
@@ -121,7 +128,8 @@ TEST_F(Runs, EveryGameIsRecordedAndWatchingItReplaysTheSameTraceWithoutTouchingT
     fresh.write(kSettingsFile, "2\r\n105\r\n");
     GameRun scripted = fresh.run(recording);
     ASSERT_EQ(scripted.status, 0) << scripted.err;
-    EXPECT_TRUE(fresh.read("trace.jsonl") == played) << "the --script trace differs from the played one";
+    EXPECT_TRUE(fresh.read("trace.jsonl") == played)
+        << "the --script trace differs from the played one";
 }
 
 struct BestCase {
@@ -130,7 +138,9 @@ struct BestCase {
     std::vector<std::string> bests;
 };
 
-void PrintTo(const BestCase& b, std::ostream* os) { *os << b.keys << " " << b.bests[0]; }
+void PrintTo(const BestCase& b, std::ostream* os) {
+    *os << b.keys << " " << b.bests[0];
+}
 
 class BestRuns : public Runs, public testing::WithParamInterface<BestCase> {};
 
@@ -161,8 +171,9 @@ TEST_P(BestRuns, ReplayThatRunAloneToTheSameScore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, BestRuns,
-    testing::Values(BestCase{"arcade_tricks", "2\r\n105\r\n", {"best-arcade-score", "best-arcade-trick"}},
-                    BestCase{"arcade_tricks", "2\r\n146\r\n", {"best-sim-score", "best-sim-trick"}}));
+    testing::Values(
+        BestCase{"arcade_tricks", "2\r\n105\r\n", {"best-arcade-score", "best-arcade-trick"}},
+        BestCase{"arcade_tricks", "2\r\n146\r\n", {"best-sim-score", "best-sim-trick"}}));
 
 // A key typed while the crash's last pass waits out its frame is still in the buffer
 // when the next run starts, and that run's options screen takes it (Right: one speed
@@ -205,7 +216,8 @@ TEST_F(Runs, KeepsTheLastRunsTheSettingAsksFor) {
     EXPECT_NE(none.err.find("no recording of a game yet"), std::string::npos) << none.err;
     Outcome missing = run("--headless --watch best-sim-trick");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("best-sim-trick.keys: no such best run yet"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("best-sim-trick.keys: no such best run yet"), std::string::npos)
+        << missing.err;
 }
 
 // A recording made before recordings held the files plays with the files beside it,
@@ -252,13 +264,15 @@ TEST(Watch, ARecordingHoldsTheFilesItBeganWith) {
 // --- Clips ------------------------------------------------------------------------
 
 struct ClipFrame {
-    int64_t tick = 0;                 // the retrace it begins at
-    int64_t lastTick = 0;             // the last retrace it lasts through
-    std::vector<uint32_t> rgb;        // the whole picture a viewer shows, 8-bit components
+    int64_t tick = 0;                   // the retrace it begins at
+    int64_t lastTick = 0;               // the last retrace it lasts through
+    std::vector<uint32_t> rgb;          // the whole picture a viewer shows, 8-bit components
     std::array<uint32_t, 256> table{};  // the colour table it was drawn with
 };
 
-uint32_t packed(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} << 16 | uint32_t{g} << 8 | b; }
+uint32_t packed(uint8_t r, uint8_t g, uint8_t b) {
+    return uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+}
 
 // Decodes the clip with giflib's reader and lays each frame over the last, as a
 // viewer does; `bytes` the file's size, `hundredths` its whole time.
@@ -283,7 +297,9 @@ std::vector<ClipFrame> decodeClip(const std::string& path, int64_t from, int& hu
         EXPECT_EQ(control.TransparentColor, NO_TRANSPARENT_COLOR);
         EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
         ClipFrame f;
-        for (int c = 0; c < 256; ++c) f.table[c] = packed(map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue);
+        for (int c = 0; c < 256; ++c) {
+            f.table[c] = packed(map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue);
+        }
         for (int y = 0; y < d.Height; ++y) {
             for (int x = 0; x < d.Width; ++x) {
                 shown[(d.Top + y) * 800 + d.Left + x] = f.table[image.RasterBits[y * d.Width + x]];
@@ -311,7 +327,9 @@ struct ClipCase {
     int64_t from, to;
 };
 
-void PrintTo(const ClipCase& c, std::ostream* os) { *os << "t" << c.from << "-t" << c.to; }
+void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << "t" << c.from << "-t" << c.to;
+}
 
 class Clips : public testing::TestWithParam<ClipCase> {};
 
@@ -325,7 +343,8 @@ TEST_P(Clips, ShowWhatTheScreenshotsOfTheSameTicksShow) {
     GameFolder game;
     game.write(kSettingsFile, "2\r\n105\r\n");
     const std::string when = "t" + std::to_string(c.from) + "-t" + std::to_string(c.to);
-    GameRun clipped = game.run("", {"--script", replay("arcade_tricks"), "--clip", when + ":clip.gif"});
+    GameRun clipped =
+        game.run("", {"--script", replay("arcade_tricks"), "--clip", when + ":clip.gif"});
     ASSERT_EQ(clipped.status, 0) << clipped.err;
     int hundredths = 0;
     std::vector<ClipFrame> frames = decodeClip(game.path("clip.gif"), c.from, hundredths);
@@ -344,12 +363,15 @@ TEST_P(Clips, ShowWhatTheScreenshotsOfTheSameTicksShow) {
 
     // Screenshots of a spread of the frames' ticks, the first and the last among them.
     std::vector<std::size_t> chosen;
-    for (std::size_t i = 0; i < frames.size(); i += std::max<std::size_t>(1, frames.size() / 12)) chosen.push_back(i);
+    for (std::size_t i = 0; i < frames.size(); i += std::max<std::size_t>(1, frames.size() / 12)) {
+        chosen.push_back(i);
+    }
     chosen.push_back(frames.size() - 1);
     std::vector<std::string> args{"--script", replay("arcade_tricks")};
     for (std::size_t i : chosen) {
         args.push_back("--shot");
-        args.push_back("t" + std::to_string(frames[i].lastTick) + ":shot" + std::to_string(i) + ".png");
+        args.push_back("t" + std::to_string(frames[i].lastTick) + ":shot" + std::to_string(i) +
+                       ".png");
     }
     GameFolder again;
     again.write(kSettingsFile, "2\r\n105\r\n");
@@ -357,19 +379,27 @@ TEST_P(Clips, ShowWhatTheScreenshotsOfTheSameTicksShow) {
     ASSERT_EQ(shot.status, 0) << shot.err;
     bool sawLocalTable = false;
     for (std::size_t i : chosen) {
-        SCOPED_TRACE("frame " + std::to_string(i) + " to tick " + std::to_string(frames[i].lastTick));
+        SCOPED_TRACE("frame " + std::to_string(i) + " to tick " +
+                     std::to_string(frames[i].lastTick));
         IndexedImage image;
         std::string error;
-        ASSERT_TRUE(readIndexedPng(again.path("shot" + std::to_string(i) + ".png"), image, error)) << error;
+        ASSERT_TRUE(readIndexedPng(again.path("shot" + std::to_string(i) + ".png"), image, error))
+            << error;
         std::array<uint32_t, 256> palette{};
-        for (int k = 0; k < 256; ++k) palette[k] = packed(image.rgb[k][0], image.rgb[k][1], image.rgb[k][2]);
-        EXPECT_TRUE(frames[i].table == palette) << "the colour table is not the registers of its moment";
+        for (int k = 0; k < 256; ++k) {
+            palette[k] = packed(image.rgb[k][0], image.rgb[k][1], image.rgb[k][2]);
+        }
+        EXPECT_TRUE(frames[i].table == palette)
+            << "the colour table is not the registers of its moment";
         sawLocalTable = sawLocalTable || frames[i].table != frames[0].table;
         int wrong = 0;
         for (int p = 0; p < 800 * 600; ++p) wrong += frames[i].rgb[p] != palette[image.pixels[p]];
         EXPECT_EQ(wrong, 0) << "pixels whose colour differs from the screenshot";
     }
-    if (c.from < 200) EXPECT_TRUE(sawLocalTable) << "the options screen's pulsing colours need tables of their own";
+    if (c.from < 200) {
+        EXPECT_TRUE(sawLocalTable)
+            << "the options screen's pulsing colours need tables of their own";
+    }
 }
 
 // --clip-best: five seconds of the best trick's run, ending with the picture that
@@ -401,7 +431,10 @@ TEST_F(Runs, ClipBestEndsWithTheLandingOfTheRecord) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(hundredths, ((landing + 1 - from) * 100 + 30) / 60);
     EXPECT_EQ(frames.back().lastTick, landing);
-    ASSERT_EQ(run("--headless --watch best-arcade-trick --shot t" + std::to_string(landing) + ":landing.png").status, 0);
+    ASSERT_EQ(run("--headless --watch best-arcade-trick --shot t" + std::to_string(landing) +
+                  ":landing.png")
+                  .status,
+              0);
     IndexedImage shot;
     std::string error;
     ASSERT_TRUE(readIndexedPng((root / "start" / "landing.png").string(), shot, error)) << error;

@@ -218,16 +218,18 @@ TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
     ASSERT_EQ(std::system("{ command -v Xvfb && command -v xdotool; } >/dev/null"), 0)
         << "Xvfb and xdotool are needed: scripts/install-deps.sh installs them";
     // A long recorded game, so that passes keep coming while the test looks.
-    const std::string recording = std::string(MOXYL_SOURCE_DIR) + "/tests/scenario/replays/arcade_tricks.keys";
+    const std::string recording =
+        std::string(MOXYL_SOURCE_DIR) + "/tests/scenario/replays/arcade_tricks.keys";
     GameFolder folder;
     folder.write("rqvtpz.ini", "2\r\n105\r\n");
     const std::string records = folder.read("bikehigh.sco");
     const std::string script =
-        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display.txt 2>xvfb.txt & xvfb=$!\n"
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display.txt 2>xvfb.txt & "
+        "xvfb=$!\n"
         "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
         "export DISPLAY=:$(cat display.txt)\n" +
-        shellQuote(MOXYL_BINARY) +
-        " --watch " + shellQuote(recording) + " --trace trace.jsonl >stdout.txt 2>stderr.txt & pid=$!\n"
+        shellQuote(MOXYL_BINARY) + " --watch " + shellQuote(recording) +
+        " --trace trace.jsonl >stdout.txt 2>stderr.txt & pid=$!\n"
         "n=0; while [ ! -s trace.jsonl ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done\n"
         "sleep 0.3\n"
         "w=$(xdotool search --name 'MOXYL II' | head -1)\n"
@@ -249,7 +251,8 @@ TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
     EXPECT_EQ(folder.read("title1.txt"), "MOXYL II - watching arcade_tricks.keys\n");
     EXPECT_EQ(folder.read("title2.txt"), "MOXYL II - watching arcade_tricks.keys (paused)\n");
     EXPECT_EQ(folder.read("title3.txt"), "MOXYL II - watching arcade_tricks.keys (2x)\n");
-    EXPECT_EQ(folder.read("paused1.txt"), folder.read("paused2.txt")) << "the replay went on while paused";
+    EXPECT_EQ(folder.read("paused1.txt"), folder.read("paused2.txt"))
+        << "the replay went on while paused";
     EXPECT_NE(folder.read("stdout.txt").find("Thanks for riding"), std::string::npos);
     EXPECT_EQ(folder.read("bikehigh.sco"), records);
 
