@@ -42,19 +42,9 @@ TEST(MachineClock, AStartTickGivesTheSameTimesOfDayBitForBit) {
     MachineSetup later{clock, std::nullopt};
     later.startTick = 418;
     std::vector<int64_t> ticks;
-    struct CountingBackend final : Backend {
-        std::vector<int64_t>* ticks;
-        void waitForTick(int64_t tick) override { ticks->push_back(tick); }
-        void present(const Screen&) override {}
-        bool pollEvents(std::vector<std::string>&) override { return true; }
-        void bell() override {}
-        void closeDisplay() override {}
-        void showError(const std::string&) override {}
-        bool headless() const override { return true; }
-    };
-    auto backend = std::make_unique<CountingBackend>();
-    backend->ticks = &ticks;
-    Machine cut(std::move(backend), later);
+    FakeMachine cutMachine(later);
+    cutMachine.backend->waitedTicks = &ticks;
+    Machine& cut = *cutMachine.machine;
     EXPECT_EQ(cut.tick(), 418);
     EXPECT_EQ(firstSeedOf(later),
               static_cast<uint64_t>(std::floor(whole.machine->timeOfDay() * 1000)));
