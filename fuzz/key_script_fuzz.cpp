@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "harness/key_names.h"
 #include "harness/key_script.h"
+#include "harness/recorded_files.h"
 #include "harness/recorder.h"
 #include "platform/headless_backend.h"
 
@@ -52,12 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string out;
         if (script->seed) out += seedLine(*script->seed);
         if (script->clock) out += clockLine(*script->clock);
+        if (script->startTick) out += tickLine(*script->startTick);
+        if (script->end) out += endLine(*script->end);
+        for (const RecordedFile& f : script->files) out += fileLine(f);
         for (const ScriptKey& k : script->keys) out += keyLine(k.atPass, k.at, k.key);
         std::optional<KeyScript> back = parseKeyScript(out, kName, error);
         FUZZ_CHECK(back.has_value(), "a script written out parses back");
         FUZZ_CHECK(back->seed == script->seed && back->clock == script->clock,
                    "seed and clock survive");
         FUZZ_CHECK(sameKeys(back->keys, script->keys), "the keys survive, in order");
+        FUZZ_CHECK(back->startTick == script->startTick && back->end == script->end,
+                   "the start tick and the end survive");
+        FUZZ_CHECK(back->files.size() == script->files.size(), "the files survive");
+        for (std::size_t i = 0; i < script->files.size(); ++i) {
+            FUZZ_CHECK(back->files[i].name == script->files[i].name &&
+                           back->files[i].bytes == script->files[i].bytes,
+                       "each file survives byte for byte");
+        }
 
         // The program hands the keys to the harness, which schedules them by moment.
         RecorderSetup harness;

@@ -5,7 +5,7 @@
 # and a way to resize it), and only those that are missing. Uses sudo when not run
 # as root.
 set -e
-PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev man-db desktop-file-utils xvfb xauth x11-apps xdotool"
+PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev libgif-dev python3-pil man-db desktop-file-utils xvfb xauth x11-apps xdotool"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -20,6 +20,7 @@ public:
 
     bool isHeadless = true;                // false: screens waiting for a key wait on
     std::vector<Shown>* shownLog = nullptr;  // every presented picture, when set
+    std::vector<int64_t>* waitedTicks = nullptr;  // every tick waited for, when set
     // Called at every poll with the keys to type; false closes the window.
     std::function<bool(std::vector<std::string>& typed)> onPoll;
     // Called at every save; false (with the cause in `error`) refuses it.
@@ -28,7 +29,9 @@ public:
     int bells = 0;
     std::vector<std::string> errorsShown;
 
-    void waitForTick(int64_t) override {}
+    void waitForTick(int64_t tick) override {
+        if (waitedTicks) waitedTicks->push_back(tick);
+    }
     void present(const Screen& s) override {
         if (shownLog) shownLog->push_back({s.shownPage, s.pages[s.shownPage & 1]});
     }

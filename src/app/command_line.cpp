@@ -4,6 +4,8 @@
 #include <charconv>
 #include <iostream>
 
+#include "harness/run_keeper.h"
+
 namespace {
 
 constexpr const char* kVersion = "MOXYL II 2.0.0";
@@ -28,6 +30,7 @@ std::optional<ShotRequest> parseShot(const std::string& text) {
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     std::vector<std::string> shots;
+    std::vector<std::string> clips;
     std::vector<std::string> words;
     uint64_t seed = 0;
     double clock = 0;
@@ -54,6 +57,20 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     auto* maxOption = app.add_option("--max-ticks", maxTicks, "end the program after N retraces")
                           ->type_name("N")
                           ->check(CLI::NonNegativeNumber);
+    app.add_option("--watch", line.watch,
+                   "play a recording in the window, the player's keys ignored but Space (pause), "
+                   "Right and Left (faster, slower) and Esc; NAME is last or a best run "
+                   "(best-arcade-score, best-arcade-trick, best-sim-score, best-sim-trick)")
+        ->type_name("FILE|NAME");
+    app.add_option("--clip", clips,
+                   "write an animated GIF of the screen from FROM to TO (each tN or fN); may be "
+                   "given several times")
+        ->type_name("FROM-TO:FILE.gif")
+        ->take_all();
+    app.add_option(
+           "--clip-best", line.clipBest,
+           "write NAME.gif: the last five seconds of a best run up to its landing, headless")
+        ->type_name("NAME");
     app.add_flag("--fullscreen", line.fullscreen, "start in full screen");
     app.add_option("--scale", line.scale, "window size as a multiple of 800 x 600")
         ->type_name("N")
@@ -92,6 +109,36 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             return {std::nullopt, 2};
         }
         line.shots.push_back(*shot);
+    }
+    for (const std::string& text : clips) {
+        std::optional<ClipRequest> clip = parseClip(text);
+        if (!clip) {
+            std::cerr
+                << "moxyl: --clip: '" << text
+                << "' is not FROM-TO:FILE.gif (FROM and TO are tN or fN, TO not before FROM)\n"
+                << "Run with --help for more information.\n";
+            return {std::nullopt, 2};
+        }
+        line.clips.push_back(*clip);
+    }
+    auto wrong = [](const std::string& what) {
+        std::cerr << "moxyl: " << what << "\nRun with --help for more information.\n";
+        return ParsedCommandLine{std::nullopt, 2};
+    };
+    if (!line.watch.empty() && !line.script.empty()) {
+        return wrong("--watch and --script: give one of them");
+    }
+    if (!line.clipBest.empty() && (!line.watch.empty() || !line.script.empty())) {
+        return wrong("--clip-best plays its own recording: no --watch or --script beside it");
+    }
+    if (!line.clipBest.empty()) {
+        bool known = false;
+        for (const std::string& name : bestRunNames()) known = known || name == line.clipBest;
+        if (!known) {
+            return wrong("--clip-best: '" + line.clipBest +
+                         "' is not a best run (best-arcade-score, best-arcade-trick, "
+                         "best-sim-score or best-sim-trick)");
+        }
     }
     if (*seedOption) line.seed = seed;
     if (*clockOption) line.clock = clock;

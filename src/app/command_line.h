@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/clip.h"
 #include "harness/recorder.h"
 
 struct CommandLine {
@@ -17,6 +18,9 @@ struct CommandLine {
     bool userData = false;  // run in the user data folder (game/user_data.h)
     std::string script, record, trace;
     std::vector<ShotRequest> shots;
+    std::string watch;               // --watch FILE, or last, best-arcade-score, ...
+    std::vector<ClipRequest> clips;  // --clip
+    std::string clipBest;            // --clip-best best-sim-trick, ...
     std::optional<uint64_t> seed;
     std::optional<double> clock;
     std::optional<int64_t> maxTicks;

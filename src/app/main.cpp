@@ -1,15 +1,21 @@
 // moxyl: MOXYL II, in a window or headless.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "app/command_line.h"
 #include "app/controller_file.h"
 #include "app/data_files.h"
 #include "app/user_data.h"
+#include "app/watch.h"
 #include "game/program.h"
+#include "harness/clip.h"
 #include "harness/key_script.h"
 #include "harness/recorder.h"
+#include "harness/run_keeper.h"
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
 #ifdef MOXYL_WINDOW
@@ -29,20 +35,105 @@ double localTimeOfDay() {
            std::chrono::duration<double>(fraction).count();
 }
 
-std::unique_ptr<Backend> makeBackend(const CommandLine& line, std::string& error) {
+std::unique_ptr<Backend> makeBackend(const CommandLine& line, const std::string& watched,
+                                     std::string& error) {
     if (line.headless) return makeHeadlessBackend();
 #ifdef MOXYL_WINDOW
-    WindowOptions options{line.fullscreen, line.scale};
+    WindowOptions options;
+    options.fullscreen = line.fullscreen;
+    options.scale = line.scale;
     // A script's keys are fixed to their ticks: nothing may stop its clock.
-    options.pausable = line.script.empty();
+    options.pausable = line.script.empty() && watched.empty();
     std::string mapError;
     options.controllers = loadPlayersControllerMap(mapError);
     if (!mapError.empty()) printError(mapError);
+    if (!watched.empty()) {
+        options.watching = true;
+        options.title = "MOXYL II - watching " + watched;
+    }
     return makeWindowBackend(options, error);
 #else
     error = "this build has no window";
     return nullptr;
 #endif
+}
+
+// Plays the program once: the machine, the recorder and whatever watches in front of
+// it (the run keeper, the clips). Returns the exit status.
+struct Play {
+    MachineSetup setup;
+    RecorderSetup harness;
+    std::vector<ClipRequest> clips;
+    std::optional<int> runsKept;  // keep every run in runs/ (the user data folder)
+};
+
+int play(const CommandLine& line, Play p, const std::string& watched) {
+    std::string error;
+    std::unique_ptr<Backend> backend = makeBackend(line, watched, error);
+    if (!backend) {
+        printError("cannot open a window: " + error +
+                   "\nIs there a display? To run without one, use --headless.");
+        return 1;
+    }
+    // The data files as the program starts, for the recordings to carry.
+    std::vector<RecordedFile> files = currentDataFiles();
+    if (!p.harness.recordFile.empty()) p.harness.recordFiles = files;
+    std::unique_ptr<Recorder> recorder;
+    try {
+        recorder = std::make_unique<Recorder>(std::move(p.harness), p.setup);
+    } catch (const ProgramEnd& end) {
+        printError(end.reason);
+        return end.status;
+    }
+    MachineWatcher* machineWatcher = recorder.get();
+    PassWatcher* passWatcher = recorder.get();
+    std::unique_ptr<RunKeeper> keeper;
+    if (p.runsKept) {
+        keeper = std::make_unique<RunKeeper>(*recorder, kRunsFolder, *p.runsKept, p.setup, files);
+        machineWatcher = keeper.get();
+        passWatcher = keeper.get();
+    }
+    std::vector<std::unique_ptr<ClipRecorder>> clips;
+    for (ClipRequest& request : p.clips) {
+        clips.push_back(
+            std::make_unique<ClipRecorder>(std::move(request), *machineWatcher, *passWatcher));
+        machineWatcher = clips.back().get();
+        passWatcher = clips.back().get();
+    }
+
+    Machine machine(std::move(backend), p.setup);
+    recorder->attach(machine, machineWatcher);
+    int status = runToEnd(machine, line.tail, passWatcher);
+    if (keeper) keeper->finish(machine);
+    for (auto& clip : clips) {
+        if (!clip->finish(machine) && status == 0) status = 1;
+    }
+    return status;
+}
+
+// The clip --clip-best writes: the five seconds up to the landing of the record,
+// found by playing the recording once headless.
+std::optional<ClipRequest> bestRunClip(const Play& p, const std::string& best,
+                                       const std::string& file, const std::string& tail,
+                                       std::string& error) {
+    constexpr int64_t kClipTicks = 5 * 60;
+    RecorderSetup harness = p.harness;
+    harness.recordFile.clear();
+    harness.traceFile.clear();
+    harness.shots.clear();
+    Recorder recorder(std::move(harness), p.setup);
+    LandingFinder finder(recorder, best.ends_with("-trick"));
+    Machine machine(makeHeadlessBackend(), p.setup);
+    recorder.attach(machine);
+    int status = runToEnd(machine, tail, &finder);
+    if (status != 0 || !finder.landingTick()) {
+        error = "the recording does not reach the landing of its record";
+        return std::nullopt;
+    }
+    int64_t to = *finder.landingTick();
+    // The first picture of a replay is presented at the retrace after its first tick.
+    int64_t from = std::max(p.setup.startTick + 1, to - kClipTicks + 1);
+    return ClipRequest{{from, false, ""}, {to, false, ""}, file};
 }
 
 }  // namespace
@@ -51,9 +142,29 @@ int main(int argc, char** argv) {
     ParsedCommandLine parsed = parseCommandLine(argc, argv);
     if (!parsed.line) return parsed.status;
     CommandLine& line = *parsed.line;
-    if (line.userData) {
+    // --watch and --clip-best name a recording: a file, or one of the kept runs.
+    const std::string& wanted = line.clipBest.empty() ? line.watch : line.clipBest;
+    std::string watched;
+    bool fromRuns = false;
+    if (!wanted.empty()) {
+        std::string error;
+        std::optional<std::string> found = findRecording(wanted, fromRuns, error);
+        if (!found) {
+            printError((line.clipBest.empty() ? "--watch: " : "--clip-best: ") + error);
+            return 2;
+        }
+        watched = *found;
+        if (!line.clipBest.empty()) {
+            line.headless = true;
+            line.clips.push_back(ClipRequest{{}, {}, line.clipBest + ".gif"});
+        }
+    }
+    std::string startFolder = std::filesystem::current_path().string();
+    if (line.userData || !watched.empty()) {
         // Files named on the command line still mean the folder the program started in.
         anchorCommandLineFiles(line);
+    }
+    if (line.userData) {
         std::string error;
         if (!enterUserDataFolder(error)) {
             printError("--user-data: " + error);
@@ -62,45 +173,72 @@ int main(int argc, char** argv) {
     }
     if (line.init) return initDataFiles();
 
-    MachineSetup setup;
-    RecorderSetup harness;
+    Play p;
     std::optional<double> scriptClock;
-    if (!line.script.empty()) {
+    std::vector<RecordedFile> recordedFiles;
+    const std::string& scriptFile = watched.empty() ? line.script : watched;
+    if (!scriptFile.empty()) {
         std::string error;
-        std::optional<KeyScript> script = loadKeyScript(line.script, error);
+        std::optional<KeyScript> script = loadKeyScript(scriptFile, error);
         if (!script) {
             printError(error);
             return 2;
         }
-        harness.script = std::move(script->keys);
-        harness.scripted = true;
-        setup.firstSeed = script->seed;
+        p.harness.script = std::move(script->keys);
+        p.harness.scripted = true;
+        p.setup.firstSeed = script->seed;
+        p.setup.startTick = script->startTick.value_or(0);
         scriptClock = script->clock;
+        if (script->end) p.harness.maxTicks = script->end;
+        recordedFiles = std::move(script->files);
     }
     // The command line wins over the script.
-    if (line.seed) setup.firstSeed = line.seed;
-    setup.startTimeOfDay = line.clock ? *line.clock : scriptClock ? *scriptClock : localTimeOfDay();
-    harness.recordFile = line.record;
-    harness.traceFile = line.trace;
-    harness.shots = line.shots;
-    harness.maxTicks = line.maxTicks;
+    if (line.seed) p.setup.firstSeed = line.seed;
+    p.setup.startTimeOfDay = line.clock    ? *line.clock
+                             : scriptClock ? *scriptClock
+                                           : localTimeOfDay();
+    p.harness.recordFile = line.record;
+    p.harness.traceFile = line.trace;
+    p.harness.shots = line.shots;
+    if (line.maxTicks) p.harness.maxTicks = line.maxTicks;
+    p.clips = line.clips;
 
+    if (watched.empty()) {
+        if (line.userData) {
+            std::string warning;
+            p.runsKept = readRunsKept(kRunsSettingsFile, warning);
+            if (!warning.empty()) printError(warning);
+        }
+        return play(line, std::move(p), watched);
+    }
+
+    // A replay plays in a folder of its own with the files as they were when the
+    // recording began: it never writes the player's records or settings.
+    p.harness.endAfterScript = true;
+    std::string fallback =
+        fromRuns || line.userData ? std::filesystem::current_path().string() : startFolder;
+    if (fromRuns) {
+        std::string error;
+        std::optional<std::string> folder =
+            userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
+        if (folder) fallback = *folder;
+    }
+    std::vector<RecordedFile> files = filesForReplay(recordedFiles, fallback);
+    ReplayFolder folder;
     std::string error;
-    std::unique_ptr<Backend> backend = makeBackend(line, error);
-    if (!backend) {
-        printError("cannot open a window: " + error +
-                   "\nIs there a display? To run without one, use --headless.");
+    if (!folder.enter(files, error)) {
+        printError(error);
         return 1;
     }
-    std::unique_ptr<Recorder> recorder;
-    try {
-        recorder = std::make_unique<Recorder>(std::move(harness), setup);
-    } catch (const ProgramEnd& end) {
-        printError(end.reason);
-        return end.status;
+    if (!line.clipBest.empty()) {
+        std::optional<ClipRequest> clip =
+            bestRunClip(p, line.clipBest, p.clips.back().file, line.tail, error);
+        if (!clip || !folder.refill(files, error)) {
+            printError("--clip-best: " + error);
+            return 1;
+        }
+        p.clips.back() = *clip;
     }
-
-    Machine machine(std::move(backend), setup);
-    recorder->attach(machine);
-    return runToEnd(machine, line.tail, recorder.get());
+    std::string name = std::filesystem::path(watched).filename().string();
+    return play(line, std::move(p), name);
 }

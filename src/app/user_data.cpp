@@ -78,4 +78,5 @@ void anchorCommandLineFiles(CommandLine& line) {
     anchor(line.record);
     anchor(line.trace);
     for (ShotRequest& shot : line.shots) anchor(shot.file);
+    for (ClipRequest& clip : line.clips) anchor(clip.file);
 }

@@ -98,3 +98,11 @@ std::string clockLine(double seconds) { return "clock " + formatClock(seconds) +
 std::string keyLine(bool atPass, int64_t at, const std::string& key) {
     return (atPass ? "f" : "t") + std::to_string(at) + " " + keyName(key) + "\n";
 }
+
+std::string tickLine(int64_t tick) {
+    return "tick " + std::to_string(tick) + "\n";
+}
+
+std::string endLine(int64_t tick) {
+    return "end " + std::to_string(tick) + "\n";
+}

@@ -19,3 +19,6 @@ std::string formatClock(double seconds);
 std::string seedLine(uint64_t seed);
 std::string clockLine(double seconds);
 std::string keyLine(bool atPass, int64_t at, const std::string& key);
+// The retrace counter's first value, and the retrace a replay stops at, at the latest.
+std::string tickLine(int64_t tick);
+std::string endLine(int64_t tick);

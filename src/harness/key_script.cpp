@@ -62,6 +62,33 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
         if (space == std::string_view::npos) return fail("expected a moment and a key, found '" + std::string(line) + "'");
         std::string_view word = line.substr(0, space);
         std::string_view rest = trimBlanks(line.substr(space));
+        if (word == "file") {
+            std::size_t gap = rest.find_first_of(" \t");
+            std::string_view fileName = rest.substr(0, gap);
+            std::string_view data =
+                gap == std::string_view::npos ? std::string_view() : trimBlanks(rest.substr(gap));
+            bool known = false;
+            for (const std::string& n : recordedFileNames()) known = known || n == fileName;
+            if (!known) {
+                return fail("file names bikehigh.sco or rqvtpz.ini, found '" +
+                            std::string(fileName) + "'");
+            }
+            if (data.empty() || data.find_first_of(" \t") != std::string_view::npos) {
+                return fail("file needs a name and its bytes in base64 ('-' for none)");
+            }
+            std::optional<std::string> bytes = data == "-" ? std::string() : decodeBase64(data);
+            if (!bytes) return fail("file " + std::string(fileName) + ": the bytes are not base64");
+            if (bytes->size() > kMaxRecordedFileBytes) {
+                return fail("file " + std::string(fileName) + " is too large");
+            }
+            for (RecordedFile& f : script.files) {
+                if (f.name == fileName) {
+                    return fail("file " + std::string(fileName) + " is given twice");
+                }
+            }
+            script.files.push_back({std::string(fileName), std::move(*bytes)});
+            continue;
+        }
         if (rest.find_first_of(" \t") != std::string_view::npos) {
             return fail("one key an entry: unexpected '" + std::string(rest) + "'");
         }
@@ -80,8 +107,18 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
             script.clock = clock;
             continue;
         }
+        if (word == "tick" || word == "end") {
+            int64_t tick = 0;
+            if (!parseWhole(rest, tick) || tick < 0) {
+                return fail(std::string(word) + " needs a retrace count from 0, found '" +
+                            std::string(rest) + "'");
+            }
+            (word == "tick" ? script.startTick : script.end) = tick;
+            continue;
+        }
         if (word[0] != 't' && word[0] != 'f') {
-            return fail("unknown entry '" + std::string(word) + "' (expected seed, clock, tN or fN)");
+            return fail("unknown entry '" + std::string(word) +
+                        "' (expected seed, clock, tick, end, file, tN or fN)");
         }
         bool atPass = word[0] == 'f';
         std::string_view span = word.substr(1);

@@ -1,5 +1,6 @@
 // Key scripts (and recordings): one entry a line, '#' starts a comment.
-//   seed 12345        clock 43200.5
+//   seed 12345        clock 43200.5     tick 3600         end 9000
+//   file bikehigh.sco <base64>          file rqvtpz.ini <base64>
 //   t12 enter         f100 space        f101-140 b
 #pragma once
 
@@ -9,11 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/recorded_files.h"
 #include "harness/recorder.h"
 
 struct KeyScript {
     std::optional<uint64_t> seed;
     std::optional<double> clock;
+    std::optional<int64_t> startTick;  // tick N: the retrace counter starts at N
+    std::optional<int64_t> end;        // end N: a replay stops at retrace N at the latest
+    std::vector<RecordedFile> files;   // the data files as they were when it began
     std::vector<ScriptKey> keys;
 };
 

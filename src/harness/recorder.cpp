@@ -26,6 +26,8 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
         if (!record_) throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording"};
         // The first start seeds from the clock when no seed is given; say so explicitly.
         record_ << seedLine(firstSeedOf(machine)) << clockLine(machine.startTimeOfDay);
+        if (machine.startTick != 0) record_ << tickLine(machine.startTick);
+        for (const RecordedFile& file : setup_.recordFiles) record_ << fileLine(file);
         record_.flush();
     }
     if (!setup_.traceFile.empty()) {
@@ -42,12 +44,13 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
     if (!passKeys_.empty()) lastScriptedPass_ = passKeys_.back().at;
 }
 
-void Recorder::attach(Machine& m) {
-    m.watch(this);
+void Recorder::attach(Machine& m, MachineWatcher* outer) {
+    m.watch(outer ? outer : this);
     if (setup_.maxTicks) {
         tickLimit_ = *setup_.maxTicks;
-    } else if (m.headless()) {
-        tickLimit_ = afterScript(tickKeys_.empty() ? 0 : tickKeys_.back().at);
+    } else if (m.headless() || setup_.endAfterScript) {
+        // Counted from the first tick, which a cut recording sets later than 0.
+        tickLimit_ = afterScript(std::max(m.tick(), tickKeys_.empty() ? 0 : tickKeys_.back().at));
     }
     takeScriptKeysAtTick(m);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/pass_watcher.h"
+#include "harness/recorded_files.h"
 #include "machine/machine.h"
 
 // A key of a key script: enters the buffer at a tick, or at the start of a frame-loop pass.
@@ -32,6 +33,8 @@ struct RecorderSetup {
     std::string traceFile;            // --trace
     std::vector<ShotRequest> shots;   // --shot
     std::optional<int64_t> maxTicks;  // --max-ticks
+    std::vector<RecordedFile> recordFiles;  // the data files the recording starts with
+    bool endAfterScript = false;            // in a window too, end after the script as headless
 };
 
 // The pass under way, as the trace reports it.
@@ -48,8 +51,9 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Starts watching `m`: keys scripted for tick 0 are waiting from the start.
-    void attach(Machine& m);
+    // Starts watching `m`: keys scripted for tick 0 are waiting from the start. `outer`
+    // (if any) watches in its place and passes everything on to this recorder.
+    void attach(Machine& m, MachineWatcher* outer = nullptr);
 
     const PassMoment& moment() const { return moment_; }
 

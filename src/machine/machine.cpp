@@ -17,12 +17,18 @@ uint64_t seedFromClock(double timeOfDay) { return static_cast<uint64_t>(std::flo
 
 }  // namespace
 
+double timeOfDayAt(const MachineSetup& setup, int64_t tick) {
+    double t = std::fmod(setup.startTimeOfDay + static_cast<double>(tick) / kRetracesPerSecond,
+                         kSecondsPerDay);
+    return t < 0 ? t + kSecondsPerDay : t;
+}
+
 uint64_t firstSeedOf(const MachineSetup& setup) {
-    return setup.firstSeed.value_or(seedFromClock(setup.startTimeOfDay));
+    return setup.firstSeed.value_or(seedFromClock(timeOfDayAt(setup, setup.startTick)));
 }
 
 Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
-    : backend_(std::move(backend)), setup_(std::move(setup)) {}
+    : backend_(std::move(backend)), setup_(std::move(setup)), tick_(setup_.startTick) {}
 
 Machine::~Machine() = default;
 
@@ -31,7 +37,8 @@ Machine::~Machine() = default;
 void Machine::waitRetrace(int n) {
     for (int i = 0; i < n; ++i) {
         ++tick_;
-        backend_->waitForTick(tick_);
+        // The back end counts its wall clock from the first tick, whatever number it has.
+        backend_->waitForTick(tick_ - setup_.startTick);
         if (watcher_) watcher_->retraceCame(*this);
         backend_->present(screen);
         takeEvents();
@@ -44,9 +51,7 @@ void Machine::showPage(int page) {
 }
 
 double Machine::timeOfDay() const {
-    double t = std::fmod(setup_.startTimeOfDay + static_cast<double>(tick_) / kRetracesPerSecond,
-                         kSecondsPerDay);
-    return t < 0 ? t + kSecondsPerDay : t;
+    return timeOfDayAt(setup_, tick_);
 }
 
 // --- Keyboard ----------------------------------------------------------------

@@ -69,9 +69,15 @@ public:
 struct MachineSetup {
     double startTimeOfDay = 0;          // seconds since midnight
     std::optional<uint64_t> firstSeed;  // --seed (or the script's seed line)
+    // The retrace counter's first value (a script's tick line): a run cut from a longer
+    // recording starts at the tick it began at, so its times of day come out bit for bit.
+    int64_t startTick = 0;
 };
 
-// The seed of the first run: --seed, else the start time of day in milliseconds.
+// The time of day at retrace `tick`: startTimeOfDay + tick / 60, wrapped to 0..86400.
+double timeOfDayAt(const MachineSetup& setup, int64_t tick);
+
+// The seed of the first run: --seed, else the time of day at the first tick in milliseconds.
 uint64_t firstSeedOf(const MachineSetup& setup);
 
 // The harness beside the machine (harness/recorder.h): it watches the retraces and
@@ -115,6 +121,8 @@ public:
     // --- Keyboard buffer (at most 16 key texts) ----------------------------
     std::string readKey();  // the next waiting key, or "" when none waits
     bool keyWaiting() const { return !buffer_.empty(); }
+    // The keys waiting in the buffer, oldest first (the harness cuts recordings with them).
+    const std::deque<std::string>& bufferedKeys() const { return buffer_; }
     void discardKeys() { buffer_.clear(); }
     // Read the keyboard until a key arrives, polling once per retrace.
     std::string waitForKey();

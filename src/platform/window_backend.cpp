@@ -60,7 +60,9 @@ public:
             SDL_GetDisplayUsableBounds(0, &usable);
             scale = std::max(1, std::min((usable.w - 40) / kScreenWidth, (usable.h - 80) / kScreenHeight));
         }
-        window_ = SDL_CreateWindow("MOXYL II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        watching_ = options.watching;
+        title_ = options.title.empty() ? "MOXYL II" : options.title;
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale, kScreenHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                        (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
@@ -81,10 +83,24 @@ public:
         }
         openAudio();
         pacer_ = RetracePacer(secondsNow());
+        replayBase_ = wallBase_ = secondsNow();
         return true;
     }
 
     void waitForTick(int64_t tick) override {
+        if (watching_) {
+            // Paused, time stands still; the keys that steer the replay are still read.
+            while (watchPaused_ && !closed_) {
+                std::vector<std::string> ignored;
+                pollEvents(ignored);
+                // A window uncovered or resized meanwhile is drawn again.
+                if (dirty_ && lastScreen_) present(*lastScreen_);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            double wait = pacer_.secondsUntil(tick, replayNow());
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait / speed_));
+            return;
+        }
         if (pause_.paused()) holdWhilePaused(tick);
         double wait = pacer_.secondsUntil(tick, secondsNow());
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
@@ -92,6 +108,7 @@ public:
 
     void present(const Screen& screen) override {
         if (!window_) return;
+        lastScreen_ = &screen;
         // Only what changed since the last picture is converted and sent: in play the
         // sky between the display and the bike stays black, and the options screen's
         // pulsing colours light a few labels and no more.
@@ -101,8 +118,16 @@ public:
     }
 
     bool pollEvents(std::vector<std::string>& keys) override {
+        if (closed_) return false;
         SDL_Event e;
-        while (!closed_ && SDL_PollEvent(&e)) takeEvent(e, keys);
+        while (!closed_ && SDL_PollEvent(&e)) {
+            if (watching_ && (e.type == SDL_TEXTINPUT || e.type == SDL_KEYDOWN)) {
+                // A replay takes no keys from the player; these steer it.
+                if (e.type == SDL_KEYDOWN && !watchKey(e.key.keysym)) return false;
+                continue;
+            }
+            takeEvent(e, keys);
+        }
         if (controllers_ && !pause_.paused()) controllers_->repeat(secondsNow(), keys);
         return !closed_;
     }
@@ -186,6 +211,48 @@ private:
         pacer_.rebase(tick, secondsNow());
     }
 
+    // The replay's own clock: stands still while paused, runs 2 or 4 times as fast.
+    double replayNow() const {
+        return watchPaused_ ? replayBase_ : replayBase_ + (secondsNow() - wallBase_) * speed_;
+    }
+
+    // Steers a replay; false for Escape, which ends it.
+    bool watchKey(const SDL_Keysym& key) {
+        bool alt = (key.mod & KMOD_ALT) != 0;
+        bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+        if ((alt && enter) || key.sym == SDLK_F11) {
+            toggleFullscreen();
+            return true;
+        }
+        double now = replayNow();
+        switch (key.sym) {
+            case SDLK_ESCAPE:
+                closed_ = true;
+                return false;
+            case SDLK_SPACE:
+                watchPaused_ = !watchPaused_;
+                break;
+            case SDLK_RIGHT:
+                speed_ = std::min(4, speed_ * 2);
+                break;
+            case SDLK_LEFT:
+                speed_ = std::max(1, speed_ / 2);
+                break;
+            default:
+                return true;
+        }
+        replayBase_ = now;
+        wallBase_ = secondsNow();
+        std::string title = title_;
+        if (watchPaused_) {
+            title += " (paused)";
+        } else if (speed_ > 1) {
+            title += " (" + std::to_string(speed_) + "x)";
+        }
+        SDL_SetWindowTitle(window_, title.c_str());
+        return true;
+    }
+
     void keyDown(const SDL_Keysym& key, std::vector<std::string>& keys) {
         if (fullscreenKey(key)) {
             toggleFullscreen();
@@ -257,6 +324,12 @@ private:
     std::unique_ptr<Controllers> controllers_;
     Pause pause_;
     bool closed_ = false;  // the player closed the window
+    std::string title_;
+    bool watching_ = false;
+    bool watchPaused_ = false;
+    int speed_ = 1;
+    double replayBase_ = 0, wallBase_ = 0;  // replayNow() was replayBase_ at wallBase_
+    const Screen* lastScreen_ = nullptr;    // the machine's screen, as last presented
 };
 
 }  // namespace

@@ -14,6 +14,10 @@ struct WindowOptions {
     int scale = 0;  // 0: the largest whole multiple of 800 x 600 that fits the desktop
     ControllerMap controllers = defaultControllerMap();  // what game controllers type
     bool pausable = true;  // false while a script plays: its clock never stops
+    std::string title;  // the window's title; empty: the game's name
+    // Watching a recording: the keys steer the replay instead of the game. Space pauses
+    // and goes on, Right and Left play faster (2x, 4x) and slower, Escape ends.
+    bool watching = false;
 };
 
 // nullptr with the cause in `error` when no window can be opened (no display).

@@ -57,15 +57,40 @@ TEST_P(WrongCommandLine, EndsWithStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongCommandLine,
-    testing::Values(std::vector<const char*>{"--bogus"}, std::vector<const char*>{"--seed", "x"},
-                    std::vector<const char*>{"--seed", "-4"}, std::vector<const char*>{"--seed"},
-                    std::vector<const char*>{"--clock", "90000"},
-                    std::vector<const char*>{"--max-ticks", "-1"},
-                    std::vector<const char*>{"--scale", "0"},
-                    std::vector<const char*>{"--shot", "10:a.png"},
-                    std::vector<const char*>{"--shot", "t10"},
-                    std::vector<const char*>{"--shot", "tx:a.png"},
-                    std::vector<const char*>{"--shot", "t10:a.bmp"},
-                    std::vector<const char*>{"--shot", "f-1:a.png"}));
+    testing::Values(
+        std::vector<const char*>{"--bogus"}, std::vector<const char*>{"--seed", "x"},
+        std::vector<const char*>{"--seed", "-4"}, std::vector<const char*>{"--seed"},
+        std::vector<const char*>{"--clock", "90000"}, std::vector<const char*>{"--max-ticks", "-1"},
+        std::vector<const char*>{"--scale", "0"}, std::vector<const char*>{"--shot", "10:a.png"},
+        std::vector<const char*>{"--shot", "t10"}, std::vector<const char*>{"--shot", "tx:a.png"},
+        std::vector<const char*>{"--shot", "t10:a.bmp"},
+        std::vector<const char*>{"--shot", "f-1:a.png"},
+        std::vector<const char*>{"--clip", "t10:a.gif"},
+        std::vector<const char*>{"--clip", "t10-t5:a.gif"},
+        std::vector<const char*>{"--clip", "f0-f5:a.gif"},
+        std::vector<const char*>{"--clip", "t1-x5:a.gif"},
+        std::vector<const char*>{"--clip", "t1-t5:a.png"},
+        std::vector<const char*>{"--clip", "t1-t5:.gif"},
+        std::vector<const char*>{"--watch", "a.keys", "--script", "b.keys"},
+        std::vector<const char*>{"--clip-best", "best-sim-trick", "--watch", "a.keys"},
+        std::vector<const char*>{"--clip-best", "worst-run"}));
+
+TEST(CommandLine, ReadsClipsAndTheRecordingToWatch) {
+    ParsedCommandLine p = parse({"--watch", "last", "--clip", "t600-t1199:a.gif", "--clip",
+                                 "f10-t900:b.gif", "--clip", "t7-t7:c.gif"});
+    ASSERT_TRUE(p.line);
+    const CommandLine& c = *p.line;
+    EXPECT_EQ(c.watch, "last");
+    ASSERT_EQ(c.clips.size(), 3u);
+    EXPECT_EQ(c.clips[0].from.at, 600);
+    EXPECT_FALSE(c.clips[0].from.atPass);
+    EXPECT_EQ(c.clips[0].to.at, 1199);
+    EXPECT_EQ(c.clips[0].file, "a.gif");
+    // Passes and ticks may be mixed: which comes first is only known as the game plays.
+    EXPECT_TRUE(c.clips[1].from.atPass);
+    EXPECT_EQ(c.clips[1].from.at, 10);
+    EXPECT_FALSE(c.clips[1].to.atPass);
+    EXPECT_EQ(c.clips[2].to.at, 7);
+}
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Key scripts and key names: what a replay reads, and the errors a bad line gets.
+#include "harness/key_script.h"
+
 #include <gtest/gtest.h>
 
 #include "harness/key_names.h"
-#include "harness/key_script.h"
+#include "harness/recorded_files.h"
 
 namespace {
 
@@ -61,16 +63,70 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"t-3 a", "range"}, BadLine{"f0 a", "passes from 1"},
                     BadLine{"f9-3 a", "bad moment"}, BadLine{"f1-x a", "bad range"},
                     BadLine{"t1 a b", "one key"}, BadLine{"seed -1", "seed"},
-                    BadLine{"seed 99999999999999999999999", "seed"},
-                    BadLine{"clock noon", "clock"}, BadLine{"clock 90000", "clock"},
-                    BadLine{"t1 chr:256", "unknown key"}, BadLine{"t1 ext:", "unknown key"},
-                    BadLine{"f1-999999999999 a", "too many"},
+                    BadLine{"seed 99999999999999999999999", "seed"}, BadLine{"clock noon", "clock"},
+                    BadLine{"clock 90000", "clock"}, BadLine{"t1 chr:256", "unknown key"},
+                    BadLine{"t1 ext:", "unknown key"}, BadLine{"f1-999999999999 a", "too many"},
                     // The count of this range is the largest 64-bit number: adding the
                     // key before it must not wrap the count round to a small one.
                     BadLine{"f1-9223372036854775807 a", "too many"},
                     BadLine{"t9223372036854775808 a", "bad moment"},
                     // With the key on the first line, this range is one key too many.
-                    BadLine{"f1-1000000 a", "too many"}));
+                    BadLine{"f1-1000000 a", "too many"}, BadLine{"tick -1", "retrace count"},
+                    BadLine{"end soon", "retrace count"}, BadLine{"file", "moment and a key"},
+                    BadLine{"file bikehigh.sco", "base64"},
+                    BadLine{"file ../../etc/passwd QUJD", "bikehigh.sco or rqvtpz.ini"},
+                    BadLine{"file trace.jsonl QUJD", "bikehigh.sco or rqvtpz.ini"},
+                    BadLine{"file rqvtpz.ini QU=D", "not base64"},
+                    BadLine{"file rqvtpz.ini QUJ", "not base64"},
+                    BadLine{"file rqvtpz.ini QU*D", "not base64"},
+                    BadLine{"file rqvtpz.ini QUJD QUJD", "base64"}));
+
+// What a recording adds to a script: where the retrace counter starts, where a replay
+// stops, and the data files as they were when it began.
+TEST(KeyScript, ReadsTheStartTickTheEndAndTheFiles) {
+    std::string error;
+    std::string records = std::string("\"\x7d\"\r\n\0\xff", 7);
+    RecordedFile file{"bikehigh.sco", records};
+    auto script = parseKeyScript(
+        "seed 1\ntick 418\nend 1094\n" + fileLine(file) + "file rqvtpz.ini -\nt460 enter\n",
+        "cut.keys", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->startTick, 418);
+    EXPECT_EQ(script->end, 1094);
+    ASSERT_EQ(script->files.size(), 2u);
+    EXPECT_EQ(script->files[0].name, "bikehigh.sco");
+    EXPECT_EQ(script->files[0].bytes, records);
+    EXPECT_EQ(script->files[1].name, "rqvtpz.ini");
+    EXPECT_EQ(script->files[1].bytes, "");
+    ASSERT_EQ(script->keys.size(), 1u);
+    // A script without them has none: older scripts read as they always did.
+    script = parseKeyScript("t1 a\n", "old.keys", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_FALSE(script->startTick);
+    EXPECT_FALSE(script->end);
+    EXPECT_TRUE(script->files.empty());
+    // The same file twice is a mistake, not a choice of the later one.
+    EXPECT_FALSE(parseKeyScript("file rqvtpz.ini -\nfile rqvtpz.ini -\n", "twice.keys", error));
+    EXPECT_NE(error.find("twice.keys:2: file rqvtpz.ini is given twice"), std::string::npos)
+        << error;
+}
+
+TEST(Base64, EveryByteAndEveryLengthReadsBack) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    for (std::size_t length = 0; length <= all.size(); ++length) {
+        std::string bytes = all.substr(all.size() - length);
+        std::string text = encodeBase64(bytes);
+        EXPECT_EQ(text.size() % 4, 0u);
+        EXPECT_EQ(decodeBase64(text), bytes) << length;
+    }
+    EXPECT_EQ(encodeBase64("Man"), "TWFu");
+    EXPECT_EQ(encodeBase64("Ma"), "TWE=");
+    EXPECT_EQ(encodeBase64("M"), "TQ==");
+    for (const char* bad : {"TQ=", "T===", "TQ==TQ==", "TW=u", "TWF\n"}) {
+        EXPECT_FALSE(decodeBase64(bad)) << bad;
+    }
+}
 
 TEST(KeyScript, AMillionKeysIsTheMost) {
     std::string error;

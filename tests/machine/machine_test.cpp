@@ -1,9 +1,11 @@
 // The machine: retrace clock, time of day, key buffer, random numbers, bell.
+#include "machine/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "machine/machine.h"
+#include "fake_backend.h"
 #include "machine/random.h"
 #include "platform/headless_backend.h"
 #include "scripted_machine.h"
@@ -28,6 +30,32 @@ TEST(MachineClock, TimeOfDayWrapsAtMidnight) {
     Machine& m = *sm;
     m.waitRetrace(60);
     EXPECT_NEAR(m.timeOfDay(), 0.5, 1e-9);
+}
+
+// A machine started at a later tick (a run cut from a longer recording) has, tick for
+// tick, the very times of day of the one that counted there from 0, and seeds from the
+// time of its first tick; its back end still counts its wall clock from 0.
+TEST(MachineClock, AStartTickGivesTheSameTimesOfDayBitForBit) {
+    const double clock = 50000.123;
+    FakeMachine whole(MachineSetup{clock, std::nullopt});
+    whole.machine->waitRetrace(418);
+    MachineSetup later{clock, std::nullopt};
+    later.startTick = 418;
+    std::vector<int64_t> ticks;
+    FakeMachine cutMachine(later);
+    cutMachine.backend->waitedTicks = &ticks;
+    Machine& cut = *cutMachine.machine;
+    EXPECT_EQ(cut.tick(), 418);
+    EXPECT_EQ(firstSeedOf(later),
+              static_cast<uint64_t>(std::floor(whole.machine->timeOfDay() * 1000)));
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(cut.timeOfDay(), whole.machine->timeOfDay()) << "tick " << cut.tick();
+        cut.waitRetrace(1);
+        whole.machine->waitRetrace(1);
+    }
+    ASSERT_EQ(ticks.size(), 5000u);
+    EXPECT_EQ(ticks.front(), 1);
+    EXPECT_EQ(ticks.back(), 5000);
 }
 
 TEST(MachineKeys, TheBufferHoldsSixteenKeysAndLosesTheRest) {

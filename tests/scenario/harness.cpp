@@ -16,6 +16,16 @@ std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
+Outcome runIn(const std::string& folder, const std::string& command) {
+    int raw = std::system(
+        ("cd " + shellQuote(folder) + " && " + command + " >out.txt 2>err.txt").c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readBytes(folder + "/out.txt");
+    r.err = readBytes(folder + "/err.txt");
+    return r;
+}
+
 GameFolder::GameFolder(bool init) {
     if (init) {
         std::string command = "cd " + shellQuote(dir_) + " && " + shellQuote(MOXYL_BINARY) + " --init >/dev/null";

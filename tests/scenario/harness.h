@@ -30,6 +30,14 @@ private:
     std::string dir_ = folder_.path().string();
 };
 
+// What a program run by a shell command left: its status and its two outputs.
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+// Runs `command` in `folder`, its outputs into out.txt and err.txt there.
+Outcome runIn(const std::string& folder, const std::string& command);
+
 // A text quoted for the shell, whatever it holds.
 std::string shellQuote(const std::string& s);
 

@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 // A scratch folder that stands for a user's home; the program starts in `start`.
 class UserData : public testing::Test {
 protected:
@@ -32,14 +27,8 @@ protected:
 
     // Runs moxyl with the environment `env` (assignments for env(1), "-u NAME" to unset).
     Outcome run(const std::string& env, const std::string& args) {
-        std::string command = "cd " + shellQuote((root / "start").string()) + " && env -u XDG_DATA_HOME " + env + " " +
-                              shellQuote(MOXYL_BINARY) + " " + args + " >out.txt 2>err.txt";
-        int raw = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = readBytes((root / "start" / "out.txt").string());
-        r.err = readBytes((root / "start" / "err.txt").string());
-        return r;
+        return runIn((root / "start").string(),
+                     "env -u XDG_DATA_HOME " + env + " " + shellQuote(MOXYL_BINARY) + " " + args);
     }
     std::string home() const { return shellQuote((root / "home").string()); }
 

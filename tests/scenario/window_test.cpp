@@ -208,3 +208,63 @@ TEST_P(Window, SmoothsThePageIntoAWindowOfAnotherShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// Watching in a window: the title names the recording, Space stops the replay where it
+// is, Right speeds it up, the other keys never reach the game, Escape ends it, and the
+// data files are as they were.
+TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
+    ASSERT_EQ(std::system("{ command -v Xvfb && command -v xdotool; } >/dev/null"), 0)
+        << "Xvfb and xdotool are needed: scripts/install-deps.sh installs them";
+    // A long recorded game, so that passes keep coming while the test looks.
+    const std::string recording =
+        std::string(MOXYL_SOURCE_DIR) + "/tests/scenario/replays/arcade_tricks.keys";
+    GameFolder folder;
+    folder.write("rqvtpz.ini", "2\r\n105\r\n");
+    const std::string records = folder.read("bikehigh.sco");
+    const std::string script =
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display.txt 2>xvfb.txt & "
+        "xvfb=$!\n"
+        "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
+        "export DISPLAY=:$(cat display.txt)\n" +
+        shellQuote(MOXYL_BINARY) + " --watch " + shellQuote(recording) +
+        " --trace trace.jsonl >stdout.txt 2>stderr.txt & pid=$!\n"
+        "n=0; while [ ! -s trace.jsonl ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done\n"
+        "sleep 0.3\n"
+        "w=$(xdotool search --name 'MOXYL II' | head -1)\n"
+        "xdotool getwindowname $w >title1.txt\n"
+        "xdotool key --window $w space; sleep 0.3\n"
+        "xdotool getwindowname $w >title2.txt\n"
+        "wc -l <trace.jsonl >paused1.txt; sleep 0.5; wc -l <trace.jsonl >paused2.txt\n"
+        "xdotool key --window $w space Right; sleep 0.3\n"
+        "xdotool getwindowname $w >title3.txt\n"
+        // Keys of the game: in a replay they must change nothing.
+        "xdotool key --window $w Return b h q Return; sleep 0.3\n"
+        "xdotool key --window $w Escape 2>/dev/null\n"
+        "wait $pid; status=$?\n"
+        "kill $xvfb; wait $xvfb\n"
+        "exit $status\n";
+    folder.write("watch.sh", script);
+    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh watch.sh").c_str());
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << folder.read("stderr.txt");
+    EXPECT_EQ(folder.read("title1.txt"), "MOXYL II - watching arcade_tricks.keys\n");
+    EXPECT_EQ(folder.read("title2.txt"), "MOXYL II - watching arcade_tricks.keys (paused)\n");
+    EXPECT_EQ(folder.read("title3.txt"), "MOXYL II - watching arcade_tricks.keys (2x)\n");
+    EXPECT_EQ(folder.read("paused1.txt"), folder.read("paused2.txt"))
+        << "the replay went on while paused";
+    EXPECT_NE(folder.read("stdout.txt").find("Thanks for riding"), std::string::npos);
+    EXPECT_EQ(folder.read("bikehigh.sco"), records);
+
+    // Every pass the window played is the pass the headless replay plays.
+    EXPECT_EQ(folder.read("rqvtpz.ini"), "2\r\n105\r\n");
+    GameFolder headless;
+    headless.write("rqvtpz.ini", "2\r\n105\r\n");
+    GameRun replayed = headless.run("", {"--watch", recording});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    std::string watched = folder.read("trace.jsonl");
+    ASSERT_FALSE(watched.empty());
+    EXPECT_EQ(headless.read("trace.jsonl").substr(0, watched.size()), watched);
+}
+
+}  // namespace

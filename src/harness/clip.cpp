@@ -1,0 +1,354 @@
+#include "harness/clip.h"
+
+#include <gif_lib.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "state/game_state.h"
+
+namespace {
+
+constexpr int kLongestDelay = 65535;  // a GIF delay is 16 bits
+
+// A shown colour, comparable across palettes: the three 6-bit components.
+uint32_t colourOf(const std::array<Rgb6, 256>& palette, uint8_t index) {
+    const Rgb6& c = palette[index];
+    return static_cast<uint32_t>(c.r & 63) << 12 | static_cast<uint32_t>(c.g & 63) << 6 |
+           (c.b & 63);
+}
+
+std::optional<ShotRequest> parseMoment(std::string_view text) {
+    if (text.size() < 2 || (text[0] != 't' && text[0] != 'f')) return std::nullopt;
+    ShotRequest at;
+    at.atPass = text[0] == 'f';
+    auto [stop, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), at.at);
+    if (ec != std::errc() || stop != text.data() + text.size() || at.at < 0) return std::nullopt;
+    if (at.atPass && at.at < 1) return std::nullopt;
+    return at;
+}
+
+struct Rect {
+    int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;  // inclusive
+    bool empty() const { return right < left; }
+};
+
+}  // namespace
+
+std::optional<ClipRequest> parseClip(const std::string& text) {
+    std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    std::string_view span(text.data(), colon);
+    std::size_t dash = span.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    std::optional<ShotRequest> from = parseMoment(span.substr(0, dash));
+    std::optional<ShotRequest> to = parseMoment(span.substr(dash + 1));
+    if (!from || !to) return std::nullopt;
+    if (from->atPass == to->atPass && to->at < from->at) return std::nullopt;
+    std::string file = text.substr(colon + 1);
+    if (file.size() < 5 || file.substr(file.size() - 4) != ".gif") return std::nullopt;
+    return ClipRequest{*from, *to, file};
+}
+
+int clipDelay(int64_t first, int64_t a, int64_t b) {
+    // Hundredths since the first picture, rounded half up: each delay is the difference.
+    auto at = [first](int64_t t) { return ((t - first) * 100 + 30) / 60; };
+    return static_cast<int>(at(b) - at(a));
+}
+
+// The GIF encoder's side: frames in, through giflib, into a file that appears whole.
+class GifWriter {
+public:
+    explicit GifWriter(std::string path) : path_(std::move(path)) {}
+    ~GifWriter() {
+        if (gif_) {
+            int error = 0;
+            EGifCloseFile(gif_, &error);
+        }
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+
+    bool open(std::string& error) {
+        temp_ = path_ + ".XXXXXX";
+        int fd = ::mkstemp(temp_.data());
+        if (fd < 0) {
+            error = std::strerror(errno);
+            temp_.clear();
+            return false;
+        }
+        // As any new file of the user's: mkstemp makes it private.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        int code = 0;
+        gif_ = EGifOpenFileHandle(fd, &code);
+        if (!gif_) {
+            ::close(fd);
+            error = GifErrorString(code);
+            return false;
+        }
+        EGifSetGifVersion(gif_, true);
+        base_.assign(kPixelsPerPage, 0);
+        shown_.assign(kPixelsPerPage, 0);
+        return true;
+    }
+
+    // The picture presented at retrace `tick`.
+    bool add(int64_t tick, const std::vector<uint8_t>& page, const std::array<Rgb6, 256>& palette,
+             std::string& error) {
+        if (!started_) {
+            started_ = true;
+            first_ = tick;
+            global_ = palette;
+            if (!writeHeader(error)) return false;
+            takePending(tick, page, palette, Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
+            return true;
+        }
+        bool changed = false;
+        for (int i = 0; i < kPixelsPerPage && !changed; ++i) {
+            changed = colourOf(palette, page[i]) != shown_[i];
+        }
+        if (!changed) return true;
+        int64_t start = tick;
+        if (clipDelay(first_, pendingTick_, tick) >= kShortestDelay) {
+            if (!writePending(tick, error)) return false;
+            base_ = shown_;
+        } else {
+            // Too short for a viewer to show: the pending picture is left out and this
+            // one shows from its moment.
+            start = pendingTick_;
+        }
+        Rect r;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const int row = y * kScreenWidth;
+            for (int x = 0; x < kScreenWidth; ++x) {
+                if (colourOf(palette, page[row + x]) == base_[row + x]) continue;
+                r.left = std::min(r.left, x);
+                r.right = std::max(r.right, x);
+                r.top = std::min(r.top, y);
+                r.bottom = std::max(r.bottom, y);
+            }
+        }
+        // Back to what is already shown: one unchanged pixel keeps the time right.
+        if (r.empty()) r = Rect{0, 0, 0, 0};
+        takePending(start, page, palette, r);
+        return true;
+    }
+
+    // Ends the clip at retrace `endTick`, when its last picture leaves the screen.
+    bool close(int64_t endTick, std::string& error) {
+        if (!started_) {
+            error = "no picture to write";
+            return false;
+        }
+        if (!writePending(endTick, error)) return false;
+        int code = 0;
+        int closed = EGifCloseFile(gif_, &code);
+        gif_ = nullptr;
+        if (closed != GIF_OK) {
+            error = GifErrorString(code);
+            return false;
+        }
+        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        temp_.clear();
+        return true;
+    }
+
+    int64_t firstTick() const { return first_; }
+
+private:
+    static ColorMapObject* colourMap(const std::array<Rgb6, 256>& palette) {
+        std::array<GifColorType, 256> colours{};
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            colours[i] = {widenComponent(palette[i].r), widenComponent(palette[i].g),
+                          widenComponent(palette[i].b)};
+        }
+        return GifMakeMapObject(256, colours.data());
+    }
+
+    bool fail(std::string& error) {
+        error = GifErrorString(gif_->Error);
+        return false;
+    }
+
+    bool writeHeader(std::string& error) {
+        ColorMapObject* map = colourMap(global_);
+        int put = EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, 8, 0, map);
+        GifFreeMapObject(map);
+        if (put != GIF_OK) return fail(error);
+        // Played once: a clip shows a moment, then stays on its last picture.
+        return true;
+    }
+
+    void takePending(int64_t tick, const std::vector<uint8_t>& page,
+                     const std::array<Rgb6, 256>& palette, const Rect& r) {
+        pendingTick_ = tick;
+        pendingRect_ = r;
+        pendingPalette_ = palette;
+        shown_ = base_;
+        const int width = r.right - r.left + 1;
+        pendingPixels_.resize(static_cast<std::size_t>(width) * (r.bottom - r.top + 1));
+        for (int y = r.top; y <= r.bottom; ++y) {
+            const int row = y * kScreenWidth;
+            std::copy_n(page.begin() + row + r.left, width,
+                        pendingPixels_.begin() + (y - r.top) * width);
+            for (int x = r.left; x <= r.right; ++x) {
+                shown_[row + x] = colourOf(palette, page[row + x]);
+            }
+        }
+    }
+
+    bool writeFrame(const Rect& r, const uint8_t* pixels, int delay, bool local,
+                    std::string& error) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = delay;
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        std::size_t length = EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+            GIF_OK) {
+            return fail(error);
+        }
+        const int width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+        ColorMapObject* map = local ? colourMap(pendingPalette_) : nullptr;
+        int put = EGifPutImageDesc(gif_, r.left, r.top, width, height, false, map);
+        if (map) GifFreeMapObject(map);
+        if (put != GIF_OK) return fail(error);
+        for (int y = 0; y < height; ++y) {
+            auto* line = const_cast<GifPixelType*>(pixels + static_cast<std::size_t>(y) * width);
+            if (EGifPutLine(gif_, line, width) != GIF_OK) return fail(error);
+        }
+        return true;
+    }
+
+    bool writePending(int64_t untilTick, std::string& error) {
+        int delay = clipDelay(first_, pendingTick_, untilTick);
+        const bool local = pendingPalette_ != global_;
+        if (!writeFrame(pendingRect_, pendingPixels_.data(), std::min(delay, kLongestDelay), local,
+                        error)) {
+            return false;
+        }
+        // A picture held longer than a GIF delay goes on in one-pixel frames of itself.
+        for (delay -= kLongestDelay; delay > 0; delay -= kLongestDelay) {
+            const uint8_t first = pendingPixels_[0];
+            Rect corner{pendingRect_.left, pendingRect_.top, pendingRect_.left, pendingRect_.top};
+            if (!writeFrame(corner, &first, std::min(delay, kLongestDelay), local, error)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string path_, temp_;
+    GifFileType* gif_ = nullptr;
+    bool started_ = false;
+    int64_t first_ = 0;
+    std::array<Rgb6, 256> global_{};
+    std::vector<uint32_t> base_;   // what a viewer shows before the pending frame
+    std::vector<uint32_t> shown_;  // ... and with it
+    int64_t pendingTick_ = 0;
+    Rect pendingRect_;
+    std::array<Rgb6, 256> pendingPalette_{};
+    std::vector<uint8_t> pendingPixels_;
+};
+
+ClipRecorder::ClipRecorder(ClipRequest request, MachineWatcher& nextMachine, PassWatcher& nextPass)
+    : request_(std::move(request)), nextMachine_(nextMachine), nextPass_(nextPass) {}
+
+ClipRecorder::~ClipRecorder() = default;
+
+void ClipRecorder::capture(const Machine& m) {
+    if (failed_ || done_) return;
+    std::string error;
+    if (!gif_) {
+        gif_ = std::make_unique<GifWriter>(request_.file);
+        if (!gif_->open(error)) {
+            printError(request_.file + ": cannot write the clip: " + error);
+            failed_ = true;
+            gif_.reset();
+            return;
+        }
+    }
+    if (!gif_->add(m.tick(), m.screen.pages[m.screen.shownPage & 1], m.screen.palette, error)) {
+        printError(request_.file + ": cannot write the clip: " + error);
+        failed_ = true;
+        gif_.reset();
+    }
+}
+
+void ClipRecorder::close(int64_t endTick) {
+    if (done_ || failed_ || !gif_) return;
+    done_ = true;
+    std::string error;
+    if (!gif_->close(endTick, error)) {
+        printError(request_.file + ": cannot write the clip: " + error);
+        failed_ = true;
+    }
+    gif_.reset();
+}
+
+void ClipRecorder::retraceCame(Machine& m) {
+    nextMachine_.retraceCame(m);
+    if (!started_ && !request_.from.atPass && m.tick() >= request_.from.at) started_ = true;
+    if (!started_ || done_) return;
+    capture(m);
+    if (!request_.to.atPass && m.tick() >= request_.to.at) close(m.tick() + 1);
+}
+
+void ClipRecorder::passBegun(Machine& m) {
+    ++pass_;
+    if (!started_ && request_.from.atPass && pass_ >= request_.from.at) started_ = true;
+    nextPass_.passBegun(m);
+}
+
+void ClipRecorder::passEnded(const GameState& g, const Machine& m, const char* end) {
+    nextPass_.passEnded(g, m, end);
+    if (started_ && request_.to.atPass && pass_ >= request_.to.at) close(m.tick() + 1);
+}
+
+bool ClipRecorder::finish(const Machine& m) {
+    if (!done_ && !failed_) {
+        if (!gif_) {
+            printError(request_.file + ": no clip written: the run ended before its first moment");
+            return false;
+        }
+        printError(request_.file + ": the run ended at tick " + std::to_string(m.tick()) +
+                   ", before the clip's last moment; the clip ends there");
+        close(m.tick() + 1);
+    }
+    return done_ && !failed_;
+}
+
+void LandingFinder::passBegun(Machine& m) {
+    begunAt_ = m.tick();
+    next_.passBegun(m);
+}
+
+void LandingFinder::passEnded(const GameState& g, const Machine& m, const char* end) {
+    next_.passEnded(g, m, end);
+    if (std::string_view(end) != "swap") return;
+    if (trick_) {
+        const int16_t best = bestTrickOf(g).score;
+        // A trick judged after the crash screens is never saved: it does not count.
+        if (seen_ && best != best_ && g.gameOver == 0) landing_ = m.tick() + 1;
+        seen_ = true;
+        best_ = best;
+    } else if (g.gameOver == 1 && !seen_) {
+        // The pass showed the last page of play, then waited its frame out: the crash
+        // screen draws from the retrace after.
+        seen_ = true;
+        landing_ = begunAt_ + 1 + g.frameDelay;
+    }
+}

@@ -1,0 +1,98 @@
+// Clips: what the screen showed from one moment to another, as an animated GIF.
+// The page is 8-bit indexed, as GIF is: each frame holds palette indices, and the
+// colour registers of its moment as its colour table (the first frame's is the
+// global table, a later frame has a local one when the registers changed). A frame
+// covers only the rectangle whose colours changed; its delay comes from the retrace
+// ticks at 60 Hz, rounded so that the total time stays right.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/pass_watcher.h"
+#include "harness/recorder.h"
+#include "machine/machine.h"
+
+struct ClipRequest {
+    ShotRequest from;  // tN: from the picture presented at tick N; fN: from pass N's first retrace
+    ShotRequest to;    // tN: to the picture presented at tick N; fN: to pass N's last retrace
+    std::string file;  // FILE.gif
+};
+
+// Reads "FROM-TO:FILE.gif" with FROM and TO as tN or fN; nullopt when it is not of that form.
+std::optional<ClipRequest> parseClip(const std::string& text);
+
+// A viewer shows a delay under this many hundredths as a tenth of a second: a picture
+// that would last less is left out and the next one shows from its moment.
+constexpr int kShortestDelay = 2;
+
+// The delay in hundredths of a second from tick `a` to tick `b` of a clip that starts
+// at `first`: the difference of the two moments rounded, so delays add up right.
+int clipDelay(int64_t first, int64_t a, int64_t b);
+
+class GifWriter;
+
+// Watches in front of the next watcher (the recorder, or the run keeper) and writes
+// the clip as its moments come.
+class ClipRecorder final : public MachineWatcher, public PassWatcher {
+public:
+    ClipRecorder(ClipRequest request, MachineWatcher& nextMachine, PassWatcher& nextPass);
+    ~ClipRecorder() override;
+    ClipRecorder(const ClipRecorder&) = delete;
+    ClipRecorder& operator=(const ClipRecorder&) = delete;
+
+    // The program has ended: a clip begun is written up to here. False (the cause on
+    // standard error) when no clip could be written.
+    bool finish(const Machine& m);
+
+    // MachineWatcher
+    void retraceCame(Machine& m) override;
+    void retraceEnded(Machine& m) override { nextMachine_.retraceEnded(m); }
+    void keyEntered(const Machine& m, const std::string& key) override {
+        nextMachine_.keyEntered(m, key);
+    }
+    bool takesPlayerKeys() const override { return nextMachine_.takesPlayerKeys(); }
+    bool keysAhead() const override { return nextMachine_.keysAhead(); }
+
+    // PassWatcher
+    void passBegun(Machine& m) override;
+    void passDrawn(Machine& m) override { nextPass_.passDrawn(m); }
+    void passEnded(const GameState& g, const Machine& m, const char* end) override;
+
+private:
+    void capture(const Machine& m);
+    void close(int64_t endTick);
+
+    ClipRequest request_;
+    MachineWatcher& nextMachine_;
+    PassWatcher& nextPass_;
+    int64_t pass_ = 0;
+    bool started_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+    std::unique_ptr<GifWriter> gif_;
+};
+
+// Finds where a best run's clip ends: for a best trick, the picture that first shows
+// the last landing that raised the mode's best trick (before any crash); for a high
+// score, the last picture of play before the crash screen.
+class LandingFinder final : public PassWatcher {
+public:
+    LandingFinder(PassWatcher& next, bool trick) : next_(next), trick_(trick) {}
+
+    std::optional<int64_t> landingTick() const { return landing_; }
+
+    void passBegun(Machine& m) override;
+    void passDrawn(Machine& m) override { next_.passDrawn(m); }
+    void passEnded(const GameState& g, const Machine& m, const char* end) override;
+
+private:
+    PassWatcher& next_;
+    bool trick_;
+    bool seen_ = false;
+    int16_t best_ = 0;
+    int64_t begunAt_ = 0;
+    std::optional<int64_t> landing_;
+};

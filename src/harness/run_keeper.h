@@ -1,0 +1,101 @@
+// Every game recorded: with the user data folder, each program run writes its
+// recording into runs/ as it plays, keeps the last few, and keeps the run that set
+// a new high score or best trick of its mode as runs/best-<mode>-<record>.keys, cut
+// so that it replays that run alone.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/pass_watcher.h"
+#include "harness/recorded_files.h"
+#include "harness/recorder.h"
+#include "machine/machine.h"
+
+constexpr const char* kRunsFolder = "runs";
+// The setting beside the data files: how many recordings runs/ keeps.
+constexpr const char* kRunsSettingsFile = "runs.txt";
+constexpr int kDefaultRunsKept = 20;
+constexpr int kMostRunsKept = 10000;
+
+// The kept best runs, by the name --watch and --clip-best know them by.
+const std::vector<std::string>& bestRunNames();
+
+// runs.txt: `keep N` (0..10000), '#' comments. Missing: the default, and the file is
+// written with it so the player finds the setting. Malformed: the default, and
+// `warning` names the file, the line and the cause.
+int readRunsKept(const std::string& path, std::string& warning);
+
+// Which records a records file holds anew against an older one: the high score or
+// the best trick of each mode, by the fields that differ.
+struct NewRecords {
+    bool arcadeScore = false, arcadeTrick = false, simScore = false, simTrick = false;
+};
+NewRecords newRecordsBetween(std::string_view before, std::string_view after);
+
+// The recordings of runs/, oldest first (their names sort by the time they began).
+std::vector<std::string> keptRuns(const std::string& folder);
+
+class RunKeeper final : public MachineWatcher, public PassWatcher {
+public:
+    // Starts this program's recording in `folder` and drops the oldest beyond `keep`
+    // (0: no recording of every run, the best runs are still kept). `files`: the data
+    // files as the program starts. Problems are warnings: the game plays on.
+    RunKeeper(Recorder& recorder, std::string folder, int keep, const MachineSetup& setup,
+              std::vector<RecordedFile> files);
+    ~RunKeeper() override;
+    RunKeeper(const RunKeeper&) = delete;
+    RunKeeper& operator=(const RunKeeper&) = delete;
+
+    // Watches `m` in front of the recorder, which sees everything as before.
+    void attach(Machine& m);
+    // The program has ended: writes the last lines and the end.
+    void finish(const Machine& m);
+    // This program's recording ("" when none could be made).
+    const std::string& file() const { return file_; }
+
+    // MachineWatcher
+    void retraceCame(Machine& m) override { recorder_.retraceCame(m); }
+    void retraceEnded(Machine& m) override { recorder_.retraceEnded(m); }
+    void keyEntered(const Machine& m, const std::string& key) override;
+    bool takesPlayerKeys() const override { return recorder_.takesPlayerKeys(); }
+    bool keysAhead() const override { return recorder_.keysAhead(); }
+
+    // PassWatcher
+    void passBegun(Machine& m) override;
+    void passDrawn(Machine& m) override { recorder_.passDrawn(m); }
+    void passEnded(const GameState& g, const Machine& m, const char* end) override;
+
+private:
+    // How the run under way began: what a recording of it alone must start from.
+    struct RunStart {
+        int64_t tick = 0;
+        int64_t passesBefore = 0;
+        std::vector<RecordedFile> files;
+        std::vector<std::string> bufferedKeys;
+    };
+
+    void openRecording();
+    void dropOldRuns();
+    void write(const std::string& text);
+    void sync();
+    void keepBestRun(const std::string& name, const Machine& m);
+    std::string recordsAt(const std::vector<RecordedFile>& files) const;
+    void warn(const std::string& message);
+
+    Recorder& recorder_;
+    std::string folder_;
+    int keep_;
+    MachineSetup setup_;
+    std::string file_;
+    int fd_ = -1;
+    bool warned_ = false;
+    bool enteringPassKeys_ = false;
+    int64_t pass_ = 0;
+    RunStart start_;
+    std::string runLines_;  // the keys of the run under way, as a cut recording holds them
+};
