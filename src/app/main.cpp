@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/data_files.h"
+#include "app/output_guard.h"
 #include "app/user_data.h"
 #include "game/program.h"
 #include "harness/key_script.h"
@@ -53,7 +54,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    removeStaleSaves();
     if (line.init) return initDataFiles();
+    {
+        std::string error;
+        if (!outputsSpareDataFiles(line, error)) {
+            printError(error);
+            return 2;
+        }
+    }
 
     MachineSetup setup;
     RecorderSetup harness;
@@ -95,5 +104,5 @@ int main(int argc, char** argv) {
 
     Machine machine(std::move(backend), setup);
     recorder->attach(machine);
-    return runToEnd(machine, line.tail, recorder.get());
+    return recorder->finish(runToEnd(machine, line.tail, recorder.get()));
 }

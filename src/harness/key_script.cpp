@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "harness/key_names.h"
+#include "machine/files.h"
 
 namespace {
 
@@ -14,6 +13,8 @@ namespace {
 // the script and as much again in the machine; ten million, from a line of a
 // dozen bytes, took over a gigabyte.
 constexpr int64_t kMaxScriptKeys = 1'000'000;
+// A recording of a million keys takes some 20 MB; comments and blank lines may add more.
+constexpr std::size_t kMaxScriptFileSize = std::size_t{64} << 20;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -109,12 +110,13 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
 }
 
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the key script";
+    // Only a regular file, as the data files: a named pipe would wait for ever and a
+    // device has no end.
+    std::string cause;
+    std::optional<std::string> text = readWholeFile(path, cause, kMaxScriptFileSize);
+    if (!text) {
+        error = path + ": cannot read the key script: " + cause;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseKeyScript(text.str(), path, error);
+    return parseKeyScript(*text, path, error);
 }

@@ -8,6 +8,7 @@
 
 #include "machine/files.h"
 #include "scratch_folder.h"
+#include "temporary_files.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -108,7 +109,7 @@ TEST_F(SaveFile, AFailureAtAnyStepKeepsTheOldFileWhole) {
         EXPECT_FALSE(error.empty()) << fault.step;
         setFileOpsForTesting(nullptr);
         EXPECT_EQ(contents(), "the old records") << fault.step;
-        EXPECT_FALSE(fs::exists(path + ".tmp")) << fault.step;
+        EXPECT_EQ(temporaryFilesIn(dir, "bikehigh.sco"), std::vector<std::string>{}) << fault.step;
     }
 }
 
@@ -147,12 +148,18 @@ std::vector<std::string>& opLog() {
     return log;
 }
 
+// A file's name, with this save's temporary name written TEMP.
+std::string logged(const char* path) {
+    std::string name = fs::path(path).filename().string();
+    return isTemporaryNameOf(name, "bikehigh.sco") ? "TEMP" : name;
+}
+
 FileOps loggingOps() {
     FileOps o = systemFileOps();
     o.open = [](const char* p, int flags, int mode) {
         int fd = systemFileOps().open(p, flags, mode);
         opLog().push_back(std::string((flags & O_DIRECTORY) ? "open folder " : "open file ") +
-                          fs::path(p).filename().string() + " -> " + std::to_string(fd));
+                          logged(p) + " -> " + std::to_string(fd));
         return fd;
     };
     o.fsync = [](int fd) {
@@ -164,8 +171,7 @@ FileOps loggingOps() {
         return systemFileOps().close(fd);
     };
     o.rename = [](const char* from, const char* to) {
-        opLog().push_back("rename " + fs::path(from).filename().string() + " " +
-                          fs::path(to).filename().string());
+        opLog().push_back("rename " + logged(from) + " " + logged(to));
         return systemFileOps().rename(from, to);
     };
     return o;
@@ -184,10 +190,10 @@ TEST_F(SaveFile, FlushesTheFileThenRenamesThenFlushesTheFolder) {
     EXPECT_GE(std::stoi(fileFd), 0);
     EXPECT_GE(std::stoi(folderFd), 0);
     std::vector<std::string> expected{
-        "open file bikehigh.sco.tmp -> " + fileFd,
+        "open file TEMP -> " + fileFd,
         "fsync " + fileFd,
         "close " + fileFd,
-        "rename bikehigh.sco.tmp bikehigh.sco",
+        "rename TEMP bikehigh.sco",
         "open folder " + dir.filename().string() + " -> " + folderFd,
         "fsync " + folderFd,
         "close " + folderFd,
@@ -222,7 +228,7 @@ TEST_F(SaveFile, AFolderThatCannotBeFlushedStillHoldsTheNewFile) {
     EXPECT_TRUE(saveFileAtomically(path, "newer", error)) << error;
     setFileOpsForTesting(nullptr);
     EXPECT_EQ(contents(), "newer");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(temporaryFilesIn(dir, "bikehigh.sco"), std::vector<std::string>{});
 }
 
 }  // namespace

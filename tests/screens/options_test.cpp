@@ -1,7 +1,10 @@
 // The settings file and the options screen, driven by keys at given retraces.
 #include "screens/options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "game/program.h"
 #include "machine/files.h"
@@ -177,7 +180,19 @@ TEST_F(OptionsScreen, EscapeLeavesAsThePlayerAndWritesNothing) {
 }
 
 TEST_F(OptionsScreen, AFailedSaveStillStartsTheRun) {
-    std::filesystem::create_directory("rqvtpz.ini.tmp");  // the temporary file cannot be made
+    // The temporary file cannot be made (a read-only folder, as root meets none).
+    FileOps refused = systemFileOps();
+    refused.open = [](const char* path, int flags, int mode) {
+        if (flags & O_CREAT) {
+            errno = EACCES;
+            return -1;
+        }
+        return systemFileOps().open(path, flags, mode);
+    };
+    setFileOpsForTesting(&refused);
+    struct Restore {
+        ~Restore() { setFileOpsForTesting(nullptr); }
+    } restore;
     ::testing::internal::CaptureStderr();
     ASSERT_FALSE(run("3\r\n105\r\n", oneATick({kRight, kEnter})));
     std::string said = ::testing::internal::GetCapturedStderr();
