@@ -16,11 +16,13 @@ public:
     // Creates (or empties) the file; false with the cause in `error`.
     bool open(const std::string& path, std::string& error);
     bool isOpen() const { return fd_ >= 0; }
-    // Writes all of `text`; false with the cause in `error`.
+    // Writes all of `text`; false with the cause in `error`. A piece the disk took only in
+    // part is taken back, so the file ends with the last whole piece (a line).
     bool write(std::string_view text, std::string& error);
     // Closes the file; false with the cause in `error` (a late write error).
     bool close(std::string& error);
 
 private:
     int fd_ = -1;
+    long long size_ = 0;  // bytes written and kept
 };

@@ -30,7 +30,7 @@ int sysRename(const char* from, const char* to) { return std::rename(from, to); 
 int sysUnlink(const char* path) { return ::unlink(path); }
 int sysFchmod(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
 
-const FileOps kSystemOps{sysOpen, sysWrite, sysFsync, sysClose, sysRename, sysUnlink, sysFchmod, nullptr};
+const FileOps kSystemOps{sysOpen, sysWrite, sysFsync, sysClose, sysRename, sysUnlink, sysFchmod, nullptr, nullptr};
 const FileOps* currentOps = &kSystemOps;
 
 std::string lastError() { return std::strerror(errno); }
@@ -200,6 +200,7 @@ bool replaceWhole(const std::string& path, const std::string& bytes, Durable dur
         ops.unlink(temp.c_str());
         return false;
     };
+    if (ops.afterCreate) ops.afterCreate(temp.c_str(), target->path.c_str());
     // The umask may have taken bits from the mode the old file had.
     if (target->exists && ops.fchmod(fd, mode) != 0) return fail("cannot set the mode of", true);
     std::string cause;

@@ -44,7 +44,9 @@ struct FileOps {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     int (*fchmod)(int fd, unsigned mode);
-    // Between the temporary file's close and its rename; a test widens a race here.
+    // Hooks a test widens a race with (null: none): just after the temporary file is
+    // created, and between its close and its rename.
+    void (*afterCreate)(const char* temporary, const char* path);
     void (*beforeRename)(const char* temporary, const char* path);
 };
 const FileOps& systemFileOps();

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "harness/key_names.h"
+#include "machine/files.h"
+#include "scratch_folder.h"
+
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
 #include "scripted_machine.h"
@@ -95,6 +102,54 @@ TEST(RecorderKeys, AKeyAtTheLastPossibleTickLeavesTheRunUnlimited) {
     EXPECT_NO_THROW(m.waitRetrace(5000));
     EXPECT_EQ(m.readKey(), "b");
     EXPECT_EQ(m.readKey(), "");
+}
+
+// --- Outputs on a full disk ----------------------------------------------------------
+
+long& roomLeft() {
+    static long left = 0;
+    return left;
+}
+
+// A disk with roomLeft() bytes free: a write takes what fits, then ENOSPC.
+long fillingWrite(int fd, const void* data, unsigned long size) {
+    if (roomLeft() <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    long n = systemFileOps().write(fd, data, std::min<unsigned long>(size, static_cast<unsigned long>(roomLeft())));
+    if (n > 0) roomLeft() -= n;
+    return n;
+}
+
+TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
+    ScratchFolder folder{"recorder"};
+    const std::string file = (folder.path() / "game.keys").string();
+    FileOps ops = systemFileOps();
+    ops.write = fillingWrite;
+    setFileOpsForTesting(&ops);
+    struct Restore {
+        ~Restore() { setFileOpsForTesting(nullptr); }
+    } restore;
+    // Room for the seed and clock lines and three bytes of the first key's line.
+    const std::string header = seedLine(7) + clockLine(0);
+    roomLeft() = static_cast<long>(header.size()) + 3;
+    RecorderSetup harness;
+    harness.script = {{2, false, "a"}};
+    harness.scripted = true;
+    harness.recordFile = file;
+    MachineSetup setup;
+    setup.firstSeed = 7;
+    ScriptedMachine sm(makeHeadlessBackend(), harness, setup);
+    try {
+        sm->waitRetrace(5);
+        FAIL() << "the failed write went unnoticed";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 1);
+        EXPECT_EQ(end.reason, file + ": cannot write the recording: No space left on device");
+        EXPECT_EQ(sm->tick(), 2);
+    }
+    EXPECT_EQ(readBytes(file), header);
 }
 
 }  // namespace
