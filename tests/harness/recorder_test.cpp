@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-
 #include "harness/key_names.h"
+#include "file_faults.h"
 #include "machine/files.h"
 #include "scratch_folder.h"
 
@@ -96,6 +94,52 @@ TEST(RecorderKeys, AHeadlessRunWithoutLimitEndsAnHourOfTicksAfterItsLastKey) {
     }
 }
 
+// The limit is the last scripted tick or pass plus 3,600 ticks: a pass key far beyond the
+// last tick key's limit still arrives while passes come (three ticks apart, as in play),
+// and the run ends 3,600 ticks after the pass that took it.
+TEST(RecorderKeys, APassKeyAfterTheLastTickKeysLimitArrivesAndTheLimitFollowsIt) {
+    ScriptedMachine sm = scriptedMachine({{10, false, "a"}, {2000, true, "b"}});
+    Machine& m = *sm;
+    int64_t tookIt = -1;
+    try {
+        for (int pass = 1; pass < 100000; ++pass) {
+            sm.recorder->passBegun(m);
+            while (m.keyWaiting()) {
+                if (m.readKey() == "b") tookIt = m.tick();
+            }
+            m.waitRetrace(3);
+        }
+        FAIL() << "the run never ended";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+    EXPECT_EQ(tookIt, 3 * 1999);
+    EXPECT_EQ(m.tick(), tookIt + 3600);
+}
+
+// While a pass key is ahead but no pass comes (a screen that reads the keys without the
+// frame loop), the run still ends: 3,600 ticks after the last tick key or the last pass.
+TEST(RecorderKeys, APassKeyAheadWithNoPassesComingStillEndsTheRun) {
+    ScriptedMachine sm = scriptedMachine({{10, false, "a"}, {5, true, "b"}});
+    Machine& m = *sm;
+    try {
+        m.waitRetrace(1000000);
+        FAIL() << "the run never ended";
+    } catch (const ProgramEnd&) {
+        EXPECT_EQ(m.tick(), 10 + 3600);
+    }
+    ScriptedMachine later = scriptedMachine({{10, false, "a"}, {5, true, "b"}});
+    later.recorder->passBegun(*later);
+    later->waitRetrace(3000);
+    later.recorder->passBegun(*later);  // pass 2 at tick 3000, with pass 5 still ahead
+    try {
+        later->waitRetrace(1000000);
+        FAIL() << "the run never ended";
+    } catch (const ProgramEnd&) {
+        EXPECT_EQ(later->tick(), 3000 + 3600);
+    }
+}
+
 TEST(RecorderKeys, AKeyAtTheLastPossibleTickLeavesTheRunUnlimited) {
     ScriptedMachine sm = scriptedMachine({{INT64_MAX, false, "a"}, {1, false, "b"}});
     Machine& m = *sm;
@@ -105,22 +149,6 @@ TEST(RecorderKeys, AKeyAtTheLastPossibleTickLeavesTheRunUnlimited) {
 }
 
 // --- Outputs on a full disk ----------------------------------------------------------
-
-long& roomLeft() {
-    static long left = 0;
-    return left;
-}
-
-// A disk with roomLeft() bytes free: a write takes what fits, then ENOSPC.
-long fillingWrite(int fd, const void* data, unsigned long size) {
-    if (roomLeft() <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    long n = systemFileOps().write(fd, data, std::min<unsigned long>(size, static_cast<unsigned long>(roomLeft())));
-    if (n > 0) roomLeft() -= n;
-    return n;
-}
 
 TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
     ScratchFolder folder{"recorder"};
@@ -133,7 +161,7 @@ TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
     } restore;
     // Room for the seed and clock lines and three bytes of the first key's line.
     const std::string header = seedLine(7) + clockLine(0);
-    roomLeft() = static_cast<long>(header.size()) + 3;
+    bytesLeft() = static_cast<long>(header.size()) + 3;
     RecorderSetup harness;
     harness.script = {{2, false, "a"}};
     harness.scripted = true;

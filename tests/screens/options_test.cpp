@@ -1,11 +1,10 @@
 // The settings file and the options screen, driven by keys at given retraces.
 #include "screens/options.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 
+#include "file_faults.h"
 #include "game/program.h"
 #include "machine/files.h"
 #include "screens/screens_fixture.h"
@@ -180,19 +179,7 @@ TEST_F(OptionsScreen, EscapeLeavesAsThePlayerAndWritesNothing) {
 }
 
 TEST_F(OptionsScreen, AFailedSaveStillStartsTheRun) {
-    // The temporary file cannot be made (a read-only folder, as root meets none).
-    FileOps refused = systemFileOps();
-    refused.open = [](const char* path, int flags, int mode) {
-        if (flags & O_CREAT) {
-            errno = EACCES;
-            return -1;
-        }
-        return systemFileOps().open(path, flags, mode);
-    };
-    setFileOpsForTesting(&refused);
-    struct Restore {
-        ~Restore() { setFileOpsForTesting(nullptr); }
-    } restore;
+    CreatesRefused refused;  // the temporary file cannot be made
     ::testing::internal::CaptureStderr();
     ASSERT_FALSE(run("3\r\n105\r\n", oneATick({kRight, kEnter})));
     std::string said = ::testing::internal::GetCapturedStderr();

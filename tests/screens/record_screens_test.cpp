@@ -2,11 +2,10 @@
 // they save.
 #include "screens/record_screens.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 
+#include "file_faults.h"
 #include "machine/files.h"
 #include "screens/records.h"
 #include "screens/screens_fixture.h"
@@ -127,19 +126,7 @@ TEST_F(RecordScreens, ShowTheirTwoLinesOnAClearedPageZero) {
 }
 
 TEST_F(RecordScreens, AnUnwritableFileLetsTheGameGoOn) {
-    // The temporary file cannot be made (a read-only folder, as root meets none).
-    FileOps refused = systemFileOps();
-    refused.open = [](const char* path, int flags, int mode) {
-        if (flags & O_CREAT) {
-            errno = EACCES;
-            return -1;
-        }
-        return systemFileOps().open(path, flags, mode);
-    };
-    setFileOpsForTesting(&refused);
-    struct Restore {
-        ~Restore() { setFileOpsForTesting(nullptr); }
-    } restore;
+    CreatesRefused refused;  // the temporary file cannot be made
     auto m = machineWithKeys({{2, kKey}});
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(programEndOf([&] { showNewHighScore(g, *m); }));

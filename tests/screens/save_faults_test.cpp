@@ -10,6 +10,7 @@
 #include "machine/files.h"
 #include "screens/options.h"
 #include "screens/records.h"
+#include "file_faults.h"
 #include "screens_fixture.h"
 #include "temporary_files.h"
 
@@ -18,22 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using frontend_test::InTempFolder;
 using frontend_test::machineWithKeys;
-
-// How many bytes the failing write lets through before the disk is full.
-long& bytesLeft() {
-    static long left = 0;
-    return left;
-}
-
-long fillingWrite(int fd, const void* data, unsigned long size) {
-    if (bytesLeft() <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    long n = systemFileOps().write(fd, data, std::min<unsigned long>(size, static_cast<unsigned long>(bytesLeft())));
-    if (n > 0) bytesLeft() -= n;
-    return n;
-}
 
 class SaveFaults : public InTempFolder {
 protected:
