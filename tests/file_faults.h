@@ -21,7 +21,8 @@ inline long fillingWrite(int fd, const void* data, unsigned long size) {
         errno = ENOSPC;
         return -1;
     }
-    long n = systemFileOps().write(fd, data, std::min<unsigned long>(size, static_cast<unsigned long>(bytesLeft())));
+    long n = systemFileOps().write(
+        fd, data, std::min<unsigned long>(size, static_cast<unsigned long>(bytesLeft())));
     if (n > 0) bytesLeft() -= n;
     return n;
 }

@@ -14,17 +14,16 @@
 // when the save went through, 1 (the cause on standard error) when it did not.
 #include <unistd.h>
 
-#include <cstring>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "machine/files.h"
 #include "platform/headless_backend.h"
 #include "screens/records.h"
-#include "machine/files.h"
 #include "soak/save_rounds.h"
 
 namespace {

@@ -50,7 +50,8 @@ bool outputsSpareDataFiles(const CommandLine& line, std::string& error) {
         const bool exists = ::stat(file.c_str(), &st) == 0;
         const fs::path place = placeOf(file);
         for (const DataFile& d : data) {
-            const bool sameFile = exists && d.exists && st.st_dev == d.st.st_dev && st.st_ino == d.st.st_ino;
+            const bool sameFile =
+                exists && d.exists && st.st_dev == d.st.st_dev && st.st_ino == d.st.st_ino;
             if (sameFile || place == d.place) {
                 error = option + " " + file + ": that is " + d.what + " (" + d.name +
                         "), which the game reads and saves; name another file";

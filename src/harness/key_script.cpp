@@ -102,7 +102,8 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
         keyCount += last - first + 1;
         // A long range is made room for at once, not moved again and again as it grows.
         const auto needed = static_cast<std::size_t>(keyCount);
-        if (needed > script.keys.capacity()) script.keys.reserve(std::max(needed, 2 * script.keys.capacity()));
+        if (needed > script.keys.capacity())
+            script.keys.reserve(std::max(needed, 2 * script.keys.capacity()));
         for (int64_t i = 0; i <= last - first; ++i) script.keys.push_back({first + i, atPass, *key});
     }
     return script;

@@ -40,7 +40,8 @@ bool writeIndexedPng(const std::string& path, const std::vector<uint8_t>& page,
     png_set_write_fn(
         png, &encoded,
         [](png_structp p, png_bytep data, png_size_t size) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), size);
+            static_cast<std::string*>(png_get_io_ptr(p))
+                ->append(reinterpret_cast<const char*>(data), size);
         },
         [](png_structp) {});
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,

@@ -22,18 +22,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int sysOpen(const char* path, int flags, int mode) { return ::open(path, flags, mode); }
-long sysWrite(int fd, const void* data, unsigned long size) { return ::write(fd, data, size); }
-int sysFsync(int fd) { return ::fsync(fd); }
-int sysClose(int fd) { return ::close(fd); }
-int sysRename(const char* from, const char* to) { return std::rename(from, to); }
-int sysUnlink(const char* path) { return ::unlink(path); }
-int sysFchmod(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
+int sysOpen(const char* path, int flags, int mode) {
+    return ::open(path, flags, mode);
+}
+long sysWrite(int fd, const void* data, unsigned long size) {
+    return ::write(fd, data, size);
+}
+int sysFsync(int fd) {
+    return ::fsync(fd);
+}
+int sysClose(int fd) {
+    return ::close(fd);
+}
+int sysRename(const char* from, const char* to) {
+    return std::rename(from, to);
+}
+int sysUnlink(const char* path) {
+    return ::unlink(path);
+}
+int sysFchmod(int fd, unsigned mode) {
+    return ::fchmod(fd, static_cast<mode_t>(mode));
+}
 
-const FileOps kSystemOps{sysOpen, sysWrite, sysFsync, sysClose, sysRename, sysUnlink, sysFchmod, nullptr, nullptr};
+const FileOps kSystemOps{sysOpen,   sysWrite,  sysFsync, sysClose, sysRename,
+                         sysUnlink, sysFchmod, nullptr,  nullptr};
 const FileOps* currentOps = &kSystemOps;
 
-std::string lastError() { return std::strerror(errno); }
+std::string lastError() {
+    return std::strerror(errno);
+}
 
 // A new file gets 0644 less the umask, as any file the player makes.
 constexpr unsigned kNewFileMode = 0644;
@@ -114,8 +131,7 @@ std::string temporaryLetters() {
     mix.state = static_cast<uint64_t>(::getpid()) << 32 ^
                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                 count.fetch_add(1) * 0x9E3779B97F4A7C15ull;
-    static const char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     uint64_t bits = mix.next();
     std::string letters;
     for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
@@ -127,7 +143,8 @@ std::string temporaryLetters() {
 
 // Creates a temporary file of this save's own beside `target`: a new name, made
 // exclusively, never through a link left in the way.
-int createTemporary(const FileOps& ops, const std::string& target, unsigned mode, std::string& name) {
+int createTemporary(const FileOps& ops, const std::string& target, unsigned mode,
+                    std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + kTemporaryMark + temporaryLetters();
         int fd = ops.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -224,9 +241,15 @@ bool replaceWhole(const std::string& path, const std::string& bytes, Durable dur
 
 }  // namespace
 
-const FileOps& systemFileOps() { return kSystemOps; }
-const FileOps& currentFileOps() { return *currentOps; }
-void setFileOpsForTesting(const FileOps* ops) { currentOps = ops ? ops : &kSystemOps; }
+const FileOps& systemFileOps() {
+    return kSystemOps;
+}
+const FileOps& currentFileOps() {
+    return *currentOps;
+}
+void setFileOpsForTesting(const FileOps* ops) {
+    currentOps = ops ? ops : &kSystemOps;
+}
 
 std::optional<std::string> readWholeFile(const std::string& path, std::string& error,
                                          std::size_t maxSize) {

@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/key_names.h"
 #include "file_faults.h"
+#include "harness/key_names.h"
 #include "machine/files.h"
-#include "scratch_folder.h"
-
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
+#include "scratch_folder.h"
 #include "scripted_machine.h"
 
 namespace {

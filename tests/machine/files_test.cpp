@@ -1,23 +1,23 @@
 // Saving data files: whole or not at all, whatever fails on the way.
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <sstream>
-
 #include "machine/files.h"
-#include "scratch_folder.h"
-#include "temporary_files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "scratch_folder.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -274,16 +274,18 @@ TEST_P(ReadRefuses, WithoutWaitingOrReadingAndNamesWhatItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReadRefuses,
-    testing::Values(
-        NotAFile{"Folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a file"},
-        NotAFile{"NamedPipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); },
-                 "it is a named pipe, not a file"},
-        NotAFile{"LinkToZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-                 "it is a link to a device, not a file"},
-        NotAFile{"LinkToRandom", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); },
-                 "it is a link to a device, not a file"},
-        NotAFile{"LinkToAFolder", [](const fs::path& p) { fs::create_symlink("/", p); },
-                 "it is a link to a folder, not a file"}),
+    testing::Values(NotAFile{"Folder", [](const fs::path& p) { fs::create_directory(p); },
+                             "it is a folder, not a file"},
+                    NotAFile{"NamedPipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); },
+                             "it is a named pipe, not a file"},
+                    NotAFile{"LinkToZero",
+                             [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                             "it is a link to a device, not a file"},
+                    NotAFile{"LinkToRandom",
+                             [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); },
+                             "it is a link to a device, not a file"},
+                    NotAFile{"LinkToAFolder", [](const fs::path& p) { fs::create_symlink("/", p); },
+                             "it is a link to a folder, not a file"}),
     [](const testing::TestParamInfo<NotAFile>& info) { return std::string(info.param.name); });
 
 TEST(ReadWholeFile, HoldsTheFileToItsSizeLimitAndReadsThroughALink) {
@@ -383,10 +385,10 @@ TEST_F(SaveFile, OnlyOldTemporaryFilesOfTheGamesOwnPatternAreRemoved) {
         bool removed;
     };
     const Left left[] = {
-        {"bikehigh.sco.tmp-Ab3xZ9", 120, false, true},   // a save killed two minutes ago
-        {"bikehigh.sco.tmp", 3600, false, true},         // the old single name
-        {"bikehigh.sco.tmp-Qw7Er1", 5, false, false},    // another copy may be saving now
-        {"bikehigh.sco.tmp-abc", 3600, false, false},    // not the pattern
+        {"bikehigh.sco.tmp-Ab3xZ9", 120, false, true},  // a save killed two minutes ago
+        {"bikehigh.sco.tmp", 3600, false, true},        // the old single name
+        {"bikehigh.sco.tmp-Qw7Er1", 5, false, false},   // another copy may be saving now
+        {"bikehigh.sco.tmp-abc", 3600, false, false},   // not the pattern
         {"bikehigh.sco.tmp-Ab3xZ9.png", 3600, false, false},
         {"bikehigh.sco.bak", 3600, false, false},
         {"rqvtpz.ini.tmp-Zz9Zz9", 3600, false, false},   // the settings' own, not these

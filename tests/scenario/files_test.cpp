@@ -74,10 +74,18 @@ TEST_P(NotARegularFile, IsRefusedAtOnceInOneLineAndNothingIsWritten) {
     if (std::string(c.file) != "rqvtpz.ini") EXPECT_EQ(folder.read("rqvtpz.ini"), settings);
 }
 
-void makeFifo(const std::string& p) { ::mkfifo(p.c_str(), 0644); }
-void makeFolder(const std::string& p) { fs::create_directory(p); }
-void linkToZero(const std::string& p) { fs::create_symlink("/dev/zero", p); }
-void linkToRandom(const std::string& p) { fs::create_symlink("/dev/urandom", p); }
+void makeFifo(const std::string& p) {
+    ::mkfifo(p.c_str(), 0644);
+}
+void makeFolder(const std::string& p) {
+    fs::create_directory(p);
+}
+void linkToZero(const std::string& p) {
+    fs::create_symlink("/dev/zero", p);
+}
+void linkToRandom(const std::string& p) {
+    fs::create_symlink("/dev/urandom", p);
+}
 
 // What a data file's message ends with.
 #define HINT ". `moxyl --init` creates a fresh one when it is missing."
@@ -90,9 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         NotAFile{"RecordsANamedPipe", "bikehigh.sco", makeFifo, 1,
                  "bikehigh.sco: cannot read the records file: it is a named pipe, not a file" HINT},
         NotAFile{"RecordsALinkToZero", "bikehigh.sco", linkToZero, 1,
-                 "bikehigh.sco: cannot read the records file: it is a link to a device, not a file" HINT},
+                 "bikehigh.sco: cannot read the records file: it is a link to a device, not a "
+                 "file" HINT},
         NotAFile{"RecordsALinkToRandom", "bikehigh.sco", linkToRandom, 1,
-                 "bikehigh.sco: cannot read the records file: it is a link to a device, not a file" HINT},
+                 "bikehigh.sco: cannot read the records file: it is a link to a device, not a "
+                 "file" HINT},
         NotAFile{"SettingsANamedPipe", "rqvtpz.ini", makeFifo, 1,
                  "rqvtpz.ini: cannot read the settings file: it is a named pipe, not a file" HINT},
         NotAFile{"ScriptAFolder", "play.keys", makeFolder, 2,
@@ -144,9 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         Naming{"ScreenshotThroughALink",
                [](const GameFolder& f) { fs::create_symlink("bikehigh.sco", f.path("shot.png")); },
                "--shot t10:shot.png", "--shot shot.png: that is the records file (bikehigh.sco)"},
-        Naming{"RecordingAsAHardLink",
-               [](const GameFolder& f) { fs::create_hard_link(f.path("rqvtpz.ini"), f.path("keys")); },
-               "--record keys", "--record keys: that is the settings file (rqvtpz.ini)"},
+        Naming{
+            "RecordingAsAHardLink",
+            [](const GameFolder& f) { fs::create_hard_link(f.path("rqvtpz.ini"), f.path("keys")); },
+            "--record keys", "--record keys: that is the settings file (rqvtpz.ini)"},
         Naming{"RecordingAsRecordsNotYetMade",
                [](const GameFolder& f) { fs::remove(f.path("bikehigh.sco")); },
                "--record bikehigh.sco",
@@ -170,16 +181,18 @@ TEST_P(OutputOnAFullDisk, EndsWithStatus1AndSaysWhichFileAndWhy) {
     fs::create_symlink("/dev/full", folder.path("full.png"));
     Ran ran = runIn(folder, std::string("--headless --script play.keys ") + GetParam().args);
     EXPECT_EQ(ran.status, 1) << ran.err;
-    EXPECT_NE(ran.err.find(std::string("moxyl: ") + GetParam().said + ": No space left on device\n"),
-              std::string::npos)
+    EXPECT_NE(
+        ran.err.find(std::string("moxyl: ") + GetParam().said + ": No space left on device\n"),
+        std::string::npos)
         << ran.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, OutputOnAFullDisk,
-    testing::Values(FullDisk{"Recording", "--record /dev/full", "/dev/full: cannot write the recording"},
-                    FullDisk{"Trace", "--trace /dev/full", "/dev/full: cannot write the trace"},
-                    FullDisk{"Screenshot", "--shot f20:full.png", "full.png: cannot write the screenshot"}),
+    testing::Values(
+        FullDisk{"Recording", "--record /dev/full", "/dev/full: cannot write the recording"},
+        FullDisk{"Trace", "--trace /dev/full", "/dev/full: cannot write the trace"},
+        FullDisk{"Screenshot", "--shot f20:full.png", "full.png: cannot write the screenshot"}),
     [](const testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
 
 // A real full disk: a tmpfs of one page. Only where this test may mount one (root).
@@ -198,8 +211,9 @@ TEST(OutputOnATinyDisk, LeavesNoScreenshotCutShortAndATraceOfWholeLines) {
     // The title's screenshot is some 9 KB: it does not fit, and nothing is left of it.
     Ran shot = runIn(folder, "--headless --script play.keys --shot t5:disk/title.png");
     EXPECT_EQ(shot.status, 1) << shot.err;
-    EXPECT_NE(shot.err.find("disk/title.png: cannot write the screenshot: cannot write the temporary file "
-                            "for disk/title.png: No space left on device"),
+    EXPECT_NE(shot.err.find(
+                  "disk/title.png: cannot write the screenshot: cannot write the temporary file "
+                  "for disk/title.png: No space left on device"),
               std::string::npos)
         << shot.err;
     EXPECT_FALSE(fs::exists(disk + "/title.png")) << "a screenshot was left cut short";
@@ -220,7 +234,8 @@ TEST(OutputOnATinyDisk, LeavesNoScreenshotCutShortAndATraceOfWholeLines) {
 TEST(LeftBehind, OldTemporaryFilesGoAtTheStartAndFreshOnesStay) {
     GameFolder folder;
     const auto now = fs::file_time_type::clock::now();
-    for (const char* name : {"bikehigh.sco.tmp-Old001", "rqvtpz.ini.tmp-Old002", "rqvtpz.ini.tmp"}) {
+    for (const char* name :
+         {"bikehigh.sco.tmp-Old001", "rqvtpz.ini.tmp-Old002", "rqvtpz.ini.tmp"}) {
         folder.write(name, "killed mid-save");
         fs::last_write_time(folder.path(name), now - std::chrono::minutes(5));
     }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "file_faults.h"
 #include "game/program.h"
 #include "machine/files.h"

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "file_faults.h"
 #include "machine/files.h"
 #include "screens/records.h"

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_faults.h"
 #include "machine/files.h"
 #include "screens/options.h"
 #include "screens/records.h"
-#include "file_faults.h"
 #include "screens_fixture.h"
 #include "temporary_files.h"
 
@@ -109,10 +109,14 @@ TEST_P(RefusedCreate, KeepsBothFilesAndTheGameGoesOn) {
     EXPECT_EQ(g.frameDelay, 5);
     EXPECT_EQ(g.gameMode, 1);
     const std::string cause = std::strerror(GetParam());
-    EXPECT_NE(said.find("bikehigh.sco: could not save the records: cannot create a temporary file for bikehigh.sco: " + cause),
+    EXPECT_NE(said.find("bikehigh.sco: could not save the records: cannot create a temporary file "
+                        "for bikehigh.sco: " +
+                        cause),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("rqvtpz.ini: could not save the settings: cannot create a temporary file for rqvtpz.ini: " + cause),
+    EXPECT_NE(said.find("rqvtpz.ini: could not save the settings: cannot create a temporary file "
+                        "for rqvtpz.ini: " +
+                        cause),
               std::string::npos)
         << said;
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);

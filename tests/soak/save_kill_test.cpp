@@ -89,7 +89,8 @@ TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
         // game removes it once it is old.
         auto left = temporaryFilesIn(".", kRecordsFile);
         auto leftSettings = temporaryFilesIn(".", kSettingsFile);
-        if (left.size() + leftSettings.size() > static_cast<std::size_t>(leftBehind)) ++killedMidSave;
+        if (left.size() + leftSettings.size() > static_cast<std::size_t>(leftBehind))
+            ++killedMidSave;
         leftBehind = static_cast<int>(left.size() + leftSettings.size());
 
         // The records: they load, and they are one round's, whole.

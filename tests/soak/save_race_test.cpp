@@ -32,7 +32,8 @@ struct Saver {
             ::dup2(in[0], STDIN_FILENO);
             ::dup2(out[1], STDOUT_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-            ::execl(MOXYL_SAVE_LOOP, MOXYL_SAVE_LOOP, "race", dir.c_str(), text.c_str(), step, nullptr);
+            ::execl(MOXYL_SAVE_LOOP, MOXYL_SAVE_LOOP, "race", dir.c_str(), text.c_str(), step,
+                    nullptr);
             ::_exit(127);
         }
         ::close(in[0]);
@@ -76,7 +77,9 @@ struct Race {
     bool aGoesFirst;
 };
 
-void PrintTo(const Race& race, std::ostream* out) { *out << race.name; }
+void PrintTo(const Race& race, std::ostream* out) {
+    *out << race.name;
+}
 
 class SaveRace : public testing::TestWithParam<Race> {};
 
@@ -85,9 +88,7 @@ TEST_P(SaveRace, LeavesOneCopysFileWholeAndBothSavesGoThrough) {
     ScratchFolder folder{"race"};
     const std::string dir = folder.path().string();
     const std::string old = "the records before\n";
-    {
-        std::ofstream(folder.path() / kRecordsFile, std::ios::binary) << old;
-    }
+    { std::ofstream(folder.path() / kRecordsFile, std::ios::binary) << old; }
     // A's content is long and B's short: a mixture, or one cut by the other, shows.
     const std::string textA(4000, 'a');
     const std::string textB = "records of copy B\n";
