@@ -1,9 +1,9 @@
 #include "fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -48,17 +48,24 @@ Machine& fuzzMachine() {
     return machine;
 }
 
+// Plain system calls: a stream's buffers and locale cost more than the write itself, and
+// this runs for every input.
 void writeFuzzFile(const char* name, std::string_view bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    FUZZ_CHECK(out.good(), "the input could not be written");
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FUZZ_CHECK(fd >= 0, "the input file could not be created");
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        FUZZ_CHECK(n > 0, "the input could not be written");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fd);
 }
 
 std::string readFuzzFile(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string error;
+    std::optional<std::string> bytes = readWholeFile(name, error);
+    FUZZ_CHECK(bytes.has_value(), "a saved file could not be read back");
+    return *bytes;
 }
 
 CaughtOutput::CaughtOutput() : old_(std::cout.rdbuf(caught_.rdbuf())) {}

@@ -13,8 +13,11 @@
 namespace {
 
 constexpr const char* kName = "fuzz.keys";
-// Writing out and parsing back is checked on scripts up to this many keys.
-constexpr std::size_t kRoundTripKeys = 20000;
+// Scripts are parsed with a cap far below the program's million keys: a dozen bytes
+// ("f1-999999 b") would otherwise make a million keys, and inputs like that, a good
+// share of what the fuzzer tries, held it to a few hundred inputs a second. The cap's
+// check is the same code at any size; the million itself is a unit test.
+constexpr int64_t kFuzzMaxKeys = 256;
 
 bool sameKeys(const std::vector<ScriptKey>& a, const std::vector<ScriptKey>& b) {
     if (a.size() != b.size()) return false;
@@ -29,7 +32,7 @@ bool sameKeys(const std::vector<ScriptKey>& a, const std::vector<ScriptKey>& b) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    std::optional<KeyScript> script = parseKeyScript(text, kName, error);
+    std::optional<KeyScript> script = parseKeyScript(text, kName, error, kFuzzMaxKeys);
     if (!script) {
         // "<name>:<line>: <what is wrong>"
         std::string prefix = std::string(kName) + ":";
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(k.at >= (k.atPass ? 1 : 0), "ticks count from 0, passes from 1");
     }
 
-    if (script->keys.size() <= kRoundTripKeys) {
+    {
         std::string out;
         if (script->seed) out += seedLine(*script->seed);
         if (script->clock) out += clockLine(*script->clock);
@@ -57,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (script->end) out += endLine(*script->end);
         for (const RecordedFile& f : script->files) out += fileLine(f);
         for (const ScriptKey& k : script->keys) out += keyLine(k.atPass, k.at, k.key);
-        std::optional<KeyScript> back = parseKeyScript(out, kName, error);
+        std::optional<KeyScript> back = parseKeyScript(out, kName, error, kFuzzMaxKeys);
         FUZZ_CHECK(back.has_value(), "a script written out parses back");
         FUZZ_CHECK(back->seed == script->seed && back->clock == script->clock,
                    "seed and clock survive");
@@ -73,11 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // The program hands the keys to the harness, which schedules them by moment.
         RecorderSetup harness;
-        harness.script = script->keys;
+        harness.script = std::move(script->keys);
         harness.scripted = true;
-        Recorder recorder(std::move(harness), MachineSetup{});
-        Machine machine(makeHeadlessBackend(), MachineSetup{});
-        recorder.attach(machine);
+        // One machine for every input: a new one clears two pages of 480,000 bytes.
+        static Machine machine(makeHeadlessBackend(), MachineSetup{});
+        {
+            Recorder recorder(std::move(harness), MachineSetup{});
+            recorder.attach(machine);
+            machine.watch(nullptr);
+        }
+        machine.discardKeys();
     }
     return 0;
 }

@@ -4,19 +4,54 @@
 // moments and checks what the files hold.
 //   moxyl_save_loop FOLDER FIRST_ROUND
 // Writes "ready" on standard output once the first round is saved.
+//
+// The race test (tests/soak/save_race_test.cpp) runs two of it at once, each saving
+// once and holding still at one step of the save until it is told to go on:
+//   moxyl_save_loop race FOLDER TEXT created|written
+// saves TEXT as the records file; "created" holds just after the temporary file is
+// made, "written" between its close and its rename. It writes "held" on standard
+// output there, goes on when a byte arrives on standard input, and ends with status 0
+// when the save went through, 1 (the cause on standard error) when it did not.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "machine/files.h"
 #include "platform/headless_backend.h"
 #include "screens/records.h"
 #include "soak/save_rounds.h"
 
+namespace {
+
+void holdStill(const char*, const char*) {
+    std::cout << "held" << std::endl;
+    char go = 0;
+    if (::read(STDIN_FILENO, &go, 1) != 1) std::exit(3);
+}
+
+int race(const char* folder, const std::string& text, const std::string& step) {
+    std::filesystem::current_path(folder);
+    static FileOps ops = systemFileOps();
+    (step == "created" ? ops.afterCreate : ops.beforeRename) = holdStill;
+    setFileOpsForTesting(&ops);
+    Machine m(makeHeadlessBackend(), MachineSetup{});
+    std::string error;
+    if (!m.saveFile(kRecordsFile, text, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "race") == 0) return race(argv[2], argv[3], argv[4]);
     if (argc != 3) {
         std::cerr << "usage: moxyl_save_loop FOLDER FIRST_ROUND\n";
         return 2;

@@ -60,3 +60,8 @@ bool createMissingDataFiles(std::vector<std::string>& created, std::string& erro
     }
     return true;
 }
+
+void removeStaleSaves() {
+    removeStaleTemporaryFiles(kRecordsFile);
+    removeStaleTemporaryFiles(kSettingsFile);
+}

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/controller_file.h"
 #include "app/data_files.h"
+#include "app/output_guard.h"
 #include "app/user_data.h"
 #include "app/watch.h"
 #include "game/program.h"
@@ -103,7 +104,7 @@ int play(const CommandLine& line, Play p, const std::string& watched) {
 
     Machine machine(std::move(backend), p.setup);
     recorder->attach(machine, machineWatcher);
-    int status = runToEnd(machine, line.tail, passWatcher);
+    int status = recorder->finish(runToEnd(machine, line.tail, passWatcher));
     if (keeper) keeper->finish(machine);
     for (auto& clip : clips) {
         if (!clip->finish(machine) && status == 0) status = 1;
@@ -171,7 +172,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    removeStaleSaves();
     if (line.init) return initDataFiles();
+    {
+        std::string error;
+        if (!outputsSpareDataFiles(line, error)) {
+            printError(error);
+            return 2;
+        }
+    }
 
     Play p;
     std::optional<double> scriptClock;

@@ -1,19 +1,16 @@
 #include "harness/key_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "harness/key_names.h"
+#include "machine/files.h"
 
 namespace {
 
-// A range of passes "f1-100000" is expanded key by key; keep it to a sane size.
-// A million keys (over four hours of passes at 60 a second) take some 50 MB in
-// the script and as much again in the machine; ten million, from a line of a
-// dozen bytes, took over a gigabyte.
-constexpr int64_t kMaxScriptKeys = 1'000'000;
+// A recording of a million keys takes some 20 MB; comments and blank lines may add more.
+constexpr std::size_t kMaxScriptFileSize = std::size_t{64} << 20;
 
 template <typename T>
 bool parseWhole(std::string_view s, T& value) {
@@ -45,7 +42,7 @@ std::string_view takeScriptLine(std::string_view& text) {
 }
 
 std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string& name,
-                                        std::string& error) {
+                                        std::string& error, int64_t maxKeys) {
     KeyScript script;
     int lineNumber = 0;
     int64_t keyCount = 0;
@@ -140,20 +137,25 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
         if (!key) return fail("unknown key '" + std::string(rest) + "'");
         // Counted as last - first, which cannot overflow, and never stepped past `last`:
         // a moment may be as late as the largest number that reads.
-        if (last - first >= kMaxScriptKeys - keyCount) return fail("too many keys in the script");
+        if (last - first >= maxKeys - keyCount) return fail("too many keys in the script");
         keyCount += last - first + 1;
+        // A long range is made room for at once, not moved again and again as it grows.
+        const auto needed = static_cast<std::size_t>(keyCount);
+        if (needed > script.keys.capacity())
+            script.keys.reserve(std::max(needed, 2 * script.keys.capacity()));
         for (int64_t i = 0; i <= last - first; ++i) script.keys.push_back({first + i, atPass, *key});
     }
     return script;
 }
 
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the key script";
+    // Only a regular file, as the data files: a named pipe would wait for ever and a
+    // device has no end.
+    std::string cause;
+    std::optional<std::string> text = readWholeFile(path, cause, kMaxScriptFileSize);
+    if (!text) {
+        error = path + ": cannot read the key script: " + cause;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseKeyScript(text.str(), path, error);
+    return parseKeyScript(*text, path, error);
 }

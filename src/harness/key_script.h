@@ -22,10 +22,16 @@ struct KeyScript {
     std::vector<ScriptKey> keys;
 };
 
+// A range of passes "f1-100000" is expanded key by key; keep it to a sane size.
+// A million keys (over four hours of passes at 60 a second) take some 50 MB in
+// the script and as much again in the machine; ten million, from a line of a
+// dozen bytes, took over a gigabyte.
+constexpr int64_t kMaxScriptKeys = 1'000'000;
+
 // Parses a script's text. On a malformed line returns nullopt and sets `error` to
-// "<name>:<line>: <what is wrong>".
+// "<name>:<line>: <what is wrong>"; a script of more than `maxKeys` keys is malformed.
 std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string& name,
-                                        std::string& error);
+                                        std::string& error, int64_t maxKeys = kMaxScriptKeys);
 // Reads and parses a script file; the error names the file and, for a bad line, the line.
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);
 

@@ -21,18 +21,19 @@ int64_t afterScript(int64_t lastMoment) {
 }  // namespace
 
 Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(std::move(setup)) {
+    std::string error;
     if (!setup_.recordFile.empty()) {
-        record_.open(setup_.recordFile, std::ios::binary | std::ios::trunc);
-        if (!record_) throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording"};
+        if (!record_.open(setup_.recordFile, error)) {
+            throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording: " + error};
+        }
         // The first start seeds from the clock when no seed is given; say so explicitly.
-        record_ << seedLine(firstSeedOf(machine)) << clockLine(machine.startTimeOfDay);
-        if (machine.startTick != 0) record_ << tickLine(machine.startTick);
-        for (const RecordedFile& file : setup_.recordFiles) record_ << fileLine(file);
-        record_.flush();
+        std::string head = seedLine(firstSeedOf(machine)) + clockLine(machine.startTimeOfDay);
+        if (machine.startTick != 0) head += tickLine(machine.startTick);
+        for (const RecordedFile& file : setup_.recordFiles) head += fileLine(file);
+        writeRecording(head);
     }
-    if (!setup_.traceFile.empty()) {
-        trace_.open(setup_.traceFile, std::ios::binary | std::ios::trunc);
-        if (!trace_) throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace"};
+    if (!setup_.traceFile.empty() && !trace_.open(setup_.traceFile, error)) {
+        throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace: " + error};
     }
     // Scripted keys are replayed in order of their moment; ties keep file order. They
     // move out of the setup: a long script is held once, not twice.
@@ -41,18 +42,39 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
     auto byMoment = [](const ScriptKey& a, const ScriptKey& b) { return a.at < b.at; };
     std::stable_sort(tickKeys_.begin(), tickKeys_.end(), byMoment);
     std::stable_sort(passKeys_.begin(), passKeys_.end(), byMoment);
-    if (!passKeys_.empty()) lastScriptedPass_ = passKeys_.back().at;
 }
 
 void Recorder::attach(Machine& m, MachineWatcher* outer) {
     m.watch(outer ? outer : this);
+    // A watched recording ends with its script in a window too, as a headless run does.
+    headless_ = m.headless() || setup_.endAfterScript;
     if (setup_.maxTicks) {
         tickLimit_ = *setup_.maxTicks;
-    } else if (m.headless() || setup_.endAfterScript) {
+    } else if (headless_) {
         // Counted from the first tick, which a cut recording sets later than 0.
         tickLimit_ = afterScript(std::max(m.tick(), tickKeys_.empty() ? 0 : tickKeys_.back().at));
     }
     takeScriptKeysAtTick(m);
+}
+
+int Recorder::finish(int status) {
+    std::string error;
+    if (!record_.close(error)) {
+        printError(setup_.recordFile + ": cannot write the recording: " + error);
+        outputFailed_ = true;
+    }
+    if (!trace_.close(error)) {
+        printError(setup_.traceFile + ": cannot write the trace: " + error);
+        outputFailed_ = true;
+    }
+    return status == 0 && outputFailed_ ? 1 : status;
+}
+
+void Recorder::writeRecording(const std::string& text) {
+    std::string error;
+    if (!record_.write(text, error)) {
+        throw ProgramEnd{1, setup_.recordFile + ": cannot write the recording: " + error};
+    }
 }
 
 // --- Retraces and keys -------------------------------------------------------
@@ -77,11 +99,10 @@ void Recorder::takeScriptKeysAtTick(Machine& m) {
 }
 
 void Recorder::keyEntered(const Machine& m, const std::string& key) {
-    if (!record_.is_open()) return;
+    if (!record_.isOpen()) return;
     // A key that entered at the start of a pass is recorded by its pass: between that
     // pass's tick and its start the previous pass still reads the keyboard.
-    record_ << keyLine(enteringPassKeys_, enteringPassKeys_ ? moment_.pass : m.tick(), key);
-    record_.flush();
+    writeRecording(keyLine(enteringPassKeys_, enteringPassKeys_ ? moment_.pass : m.tick(), key));
 }
 
 // --- Frame-loop passes -------------------------------------------------------
@@ -89,11 +110,16 @@ void Recorder::keyEntered(const Machine& m, const std::string& key) {
 void Recorder::passBegun(Machine& m) {
     moment_ = PassMoment{moment_.pass + 1, m.timeOfDay(), m.draws()};
     enteringPassKeys_ = true;
+    const bool keysWereAhead = nextPassKey_ < passKeys_.size();
     while (nextPassKey_ < passKeys_.size() && passKeys_[nextPassKey_].at <= moment_.pass) {
         m.enterKey(passKeys_[nextPassKey_++].key);
     }
     enteringPassKeys_ = false;
-    if (lastScriptedPass_ > 0 && moment_.pass == lastScriptedPass_ && !setup_.maxTicks) {
+    // Without --max-ticks the limit is the last scripted tick or pass plus 3,600 ticks. A
+    // scripted pass is still to come as long as passes come: each pass that begins with
+    // one ahead (or enters the last) moves the limit on, so an f-key after the last t-key
+    // still arrives, and a screen that makes no passes still ends the run.
+    if (headless_ && !setup_.maxTicks && keysWereAhead) {
         tickLimit_ = std::max(tickLimit_, afterScript(m.tick()));
     }
 }
@@ -105,14 +131,17 @@ void Recorder::passDrawn(Machine& m) {
 }
 
 void Recorder::passEnded(const GameState& g, const Machine& m, const char* end) {
-    if (!trace_.is_open()) return;
-    trace_ << traceLine(g, m, moment_, end) << '\n';
-    trace_.flush();
+    if (!trace_.isOpen()) return;
+    std::string error;
+    if (!trace_.write(traceLine(g, m, moment_, end) + '\n', error)) {
+        throw ProgramEnd{1, setup_.traceFile + ": cannot write the trace: " + error};
+    }
 }
 
 void Recorder::writeShot(const Machine& m, int page, const std::string& file) {
     std::string error;
     if (!writeIndexedPng(file, m.screen.pages[page & 1], m.screen.palette, error)) {
         printError(file + ": cannot write the screenshot: " + error);
+        outputFailed_ = true;
     }
 }

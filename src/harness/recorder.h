@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/pass_watcher.h"
 #include "harness/recorded_files.h"
+#include "harness/output_file.h"
 #include "machine/machine.h"
 
 // A key of a key script: enters the buffer at a tick, or at the start of a frame-loop pass.
@@ -46,7 +46,8 @@ struct PassMoment {
 
 class Recorder final : public MachineWatcher, public PassWatcher {
 public:
-    // Opens the recording and the trace (ProgramEnd, status 2, when one cannot be written).
+    // Opens the recording and the trace (ProgramEnd, status 2, when one cannot be created;
+    // status 1 when a write fails, here or later: the file and the cause in its reason).
     Recorder(RecorderSetup setup, const MachineSetup& machine);
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -56,6 +57,10 @@ public:
     void attach(Machine& m, MachineWatcher* outer = nullptr);
 
     const PassMoment& moment() const { return moment_; }
+
+    // Closes the recording and the trace at the end of the program and returns the exit
+    // status: `status`, or 1 when a screenshot or a late write failed (already reported).
+    int finish(int status);
 
     // MachineWatcher
     void retraceCame(Machine& m) override;
@@ -72,6 +77,7 @@ public:
 private:
     void takeScriptKeysAtTick(Machine& m);
     void writeShot(const Machine& m, int page, const std::string& file);
+    void writeRecording(const std::string& text);
 
     RecorderSetup setup_;
     std::vector<ScriptKey> tickKeys_;  // scripted keys by tick, in order
@@ -81,7 +87,8 @@ private:
     PassMoment moment_;
     bool enteringPassKeys_ = false;
     int64_t tickLimit_ = -1;
-    int64_t lastScriptedPass_ = 0;
-    std::ofstream record_;
-    std::ofstream trace_;
+    bool headless_ = false;
+    bool outputFailed_ = false;
+    OutputFile record_;
+    OutputFile trace_;
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "machine/files.h"
+
 namespace {
 
 struct FileCloser {
@@ -20,11 +22,9 @@ bool writeIndexedPng(const std::string& path, const std::vector<uint8_t>& page,
         error = "page has the wrong size";
         return false;
     }
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = "cannot create the file";
-        return false;
-    }
+    // Encoded in memory and written whole through a temporary file and a rename: a
+    // full disk leaves no file cut short under the screenshot's name.
+    std::string encoded;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -37,7 +37,13 @@ bool writeIndexedPng(const std::string& path, const std::vector<uint8_t>& page,
         error = "PNG encoder failed";
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(
+        png, &encoded,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            static_cast<std::string*>(png_get_io_ptr(p))
+                ->append(reinterpret_cast<const char*>(data), size);
+        },
+        [](png_structp) {});
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::array<png_color, 256> colours{};
@@ -52,11 +58,7 @@ bool writeIndexedPng(const std::string& path, const std::vector<uint8_t>& page,
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        error = "write error";
-        return false;
-    }
-    return true;
+    return writeFileWhole(path, encoded, error);
 }
 
 bool readIndexedPng(const std::string& path, IndexedImage& image, std::string& error) {

@@ -1,20 +1,23 @@
 // Saving data files: whole or not at all, whatever fails on the way.
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "machine/files.h"
-#include "scratch_folder.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "scratch_folder.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -108,7 +111,7 @@ TEST_F(SaveFile, AFailureAtAnyStepKeepsTheOldFileWhole) {
         EXPECT_FALSE(error.empty()) << fault.step;
         setFileOpsForTesting(nullptr);
         EXPECT_EQ(contents(), "the old records") << fault.step;
-        EXPECT_FALSE(fs::exists(path + ".tmp")) << fault.step;
+        EXPECT_EQ(temporaryFilesIn(dir, "bikehigh.sco"), std::vector<std::string>{}) << fault.step;
     }
 }
 
@@ -147,12 +150,18 @@ std::vector<std::string>& opLog() {
     return log;
 }
 
+// A file's name, with this save's temporary name written TEMP.
+std::string logged(const char* path) {
+    std::string name = fs::path(path).filename().string();
+    return isTemporaryNameOf(name, "bikehigh.sco") ? "TEMP" : name;
+}
+
 FileOps loggingOps() {
     FileOps o = systemFileOps();
     o.open = [](const char* p, int flags, int mode) {
         int fd = systemFileOps().open(p, flags, mode);
         opLog().push_back(std::string((flags & O_DIRECTORY) ? "open folder " : "open file ") +
-                          fs::path(p).filename().string() + " -> " + std::to_string(fd));
+                          logged(p) + " -> " + std::to_string(fd));
         return fd;
     };
     o.fsync = [](int fd) {
@@ -164,8 +173,7 @@ FileOps loggingOps() {
         return systemFileOps().close(fd);
     };
     o.rename = [](const char* from, const char* to) {
-        opLog().push_back("rename " + fs::path(from).filename().string() + " " +
-                          fs::path(to).filename().string());
+        opLog().push_back("rename " + logged(from) + " " + logged(to));
         return systemFileOps().rename(from, to);
     };
     return o;
@@ -184,10 +192,10 @@ TEST_F(SaveFile, FlushesTheFileThenRenamesThenFlushesTheFolder) {
     EXPECT_GE(std::stoi(fileFd), 0);
     EXPECT_GE(std::stoi(folderFd), 0);
     std::vector<std::string> expected{
-        "open file bikehigh.sco.tmp -> " + fileFd,
+        "open file TEMP -> " + fileFd,
         "fsync " + fileFd,
         "close " + fileFd,
-        "rename bikehigh.sco.tmp bikehigh.sco",
+        "rename TEMP bikehigh.sco",
         "open folder " + dir.filename().string() + " -> " + folderFd,
         "fsync " + folderFd,
         "close " + folderFd,
@@ -222,7 +230,204 @@ TEST_F(SaveFile, AFolderThatCannotBeFlushedStillHoldsTheNewFile) {
     EXPECT_TRUE(saveFileAtomically(path, "newer", error)) << error;
     setFileOpsForTesting(nullptr);
     EXPECT_EQ(contents(), "newer");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(temporaryFilesIn(dir, "bikehigh.sco"), std::vector<std::string>{});
+}
+
+// --- Reading only regular files ------------------------------------------------
+
+// Runs `body` in a child that the alarm ends after `seconds`: a read that waits for
+// ever fails the test instead of hanging it. The child's exit status, or -1 if it hung.
+int inChild(int seconds, const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(static_cast<unsigned>(seconds));
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct NotAFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // makes `path` what the case names
+    const char* cause;
+};
+
+class ReadRefuses : public testing::TestWithParam<NotAFile> {};
+
+TEST_P(ReadRefuses, WithoutWaitingOrReadingAndNamesWhatItIs) {
+    ScratchFolder folder{"read"};
+    const fs::path path = folder.path() / "bikehigh.sco";
+    GetParam().make(path);
+    // In a child with a timeout: a named pipe opened for reading would wait for a writer,
+    // and /dev/zero would be read until memory runs out.
+    int status = inChild(10, [&] {
+        std::string error;
+        std::optional<std::string> bytes = readWholeFile(path.string(), error);
+        if (bytes) return 1;
+        return error == GetParam().cause ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << "-1: it hung; 1: it read something; 2: another cause than '"
+                         << GetParam().cause << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReadRefuses,
+    testing::Values(NotAFile{"Folder", [](const fs::path& p) { fs::create_directory(p); },
+                             "it is a folder, not a file"},
+                    NotAFile{"NamedPipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); },
+                             "it is a named pipe, not a file"},
+                    NotAFile{"LinkToZero",
+                             [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                             "it is a link to a device, not a file"},
+                    NotAFile{"LinkToRandom",
+                             [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); },
+                             "it is a link to a device, not a file"},
+                    NotAFile{"LinkToAFolder", [](const fs::path& p) { fs::create_symlink("/", p); },
+                             "it is a link to a folder, not a file"}),
+    [](const testing::TestParamInfo<NotAFile>& info) { return std::string(info.param.name); });
+
+TEST(ReadWholeFile, HoldsTheFileToItsSizeLimitAndReadsThroughALink) {
+    ScratchFolder folder{"read"};
+    const std::string path = (folder.path() / "data").string();
+    std::ofstream(path, std::ios::binary) << std::string(100, 'x');
+    std::string error;
+    EXPECT_TRUE(readWholeFile(path, error, 100)) << error;
+    EXPECT_FALSE(readWholeFile(path, error, 99));
+    EXPECT_EQ(error, "the file is too large (100 bytes; at most 99)");
+    fs::create_symlink("data", folder.path() / "link");
+    std::optional<std::string> through = readWholeFile((folder.path() / "link").string(), error);
+    ASSERT_TRUE(through) << error;
+    EXPECT_EQ(through->size(), 100u);
+}
+
+// --- Saves beside links, old temporary names and the file's mode -------------------
+
+TEST_F(SaveFile, ALinkedDataFileIsSavedThroughAndStaysALink) {
+    // The records kept elsewhere, as a dotfiles folder does, and linked into the game's.
+    fs::create_directory(dir / "dotfiles");
+    const fs::path real = dir / "dotfiles" / "bikehigh.sco";
+    std::ofstream(real, std::ios::binary) << "old";
+    fs::create_symlink("dotfiles/bikehigh.sco", path);
+    std::string error;
+    ASSERT_TRUE(saveFileAtomically(path, "new", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path), "dotfiles/bikehigh.sco");
+    EXPECT_EQ(readBytes(real.string()), "new");
+    EXPECT_EQ(temporaryFilesIn(dir, "bikehigh.sco"), std::vector<std::string>{});
+    EXPECT_EQ(temporaryFilesIn(dir / "dotfiles", "bikehigh.sco"), std::vector<std::string>{});
+}
+
+TEST_F(SaveFile, ALinkToADeviceOrToNothingIsRefusedAndLeftAsItIs) {
+    struct Case {
+        const char* to;
+        const char* said;
+    };
+    for (const Case& c : {Case{"/dev/null", "it is a link to a device, not a file"},
+                          Case{"missing/records", "which cannot be followed"}}) {
+        fs::remove(path);
+        fs::create_symlink(c.to, path);
+        std::string error;
+        EXPECT_FALSE(saveFileAtomically(path, "new", error)) << c.to;
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_EQ(fs::read_symlink(path), c.to);
+        EXPECT_EQ(temporaryFilesIn(dir, "bikehigh.sco"), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(SaveFile, ALinkLeftUnderATemporaryNameIsNeverWrittenThrough) {
+    const fs::path victim = dir / "outside";
+    std::ofstream(victim, std::ios::binary) << "not the game's";
+    const std::string settings = (dir / "rqvtpz.ini").string();
+    // The one temporary name earlier versions used, left as a link to another file...
+    fs::create_symlink(victim, settings + ".tmp");
+    // ...and a link made under the very name this save picks, just before it opens it.
+    FileOps ops = systemFileOps();
+    ops.open = [](const char* p, int flags, int mode) {
+        static bool planted = false;
+        if ((flags & O_CREAT) && !planted) {
+            planted = true;
+            fs::create_symlink(fs::path(p).parent_path() / "outside", p);
+        }
+        return systemFileOps().open(p, flags, mode);
+    };
+    setFileOpsForTesting(&ops);
+    std::string error;
+    ASSERT_TRUE(saveFileAtomically(settings, "4\r\n105\r\n", error)) << error;
+    setFileOpsForTesting(nullptr);
+    EXPECT_EQ(readBytes(victim.string()), "not the game's");
+    EXPECT_FALSE(fs::is_symlink(settings));
+    EXPECT_EQ(readBytes(settings), "4\r\n105\r\n");
+}
+
+TEST_F(SaveFile, KeepsTheModeOfTheFileItReplacesAndGivesANewOneTheUmasks) {
+    std::string error;
+    const mode_t old = ::umask(027);
+    ASSERT_TRUE(saveFileAtomically(path, "new", error)) << error;
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+    for (fs::perms mode : {fs::perms(0600), fs::perms(0664), fs::perms(0444)}) {
+        fs::permissions(path, mode);
+        ASSERT_TRUE(saveFileAtomically(path, "again", error)) << error;
+        EXPECT_EQ(fs::status(path).permissions(), mode);
+    }
+    ::umask(old);
+}
+
+// --- Temporary files left behind ----------------------------------------------------
+
+TEST_F(SaveFile, OnlyOldTemporaryFilesOfTheGamesOwnPatternAreRemoved) {
+    struct Left {
+        const char* name;
+        int ageSeconds;
+        bool link;
+        bool removed;
+    };
+    const Left left[] = {
+        {"bikehigh.sco.tmp-Ab3xZ9", 120, false, true},  // a save killed two minutes ago
+        {"bikehigh.sco.tmp", 3600, false, true},        // the old single name
+        {"bikehigh.sco.tmp-Qw7Er1", 5, false, false},   // another copy may be saving now
+        {"bikehigh.sco.tmp-abc", 3600, false, false},   // not the pattern
+        {"bikehigh.sco.tmp-Ab3xZ9.png", 3600, false, false},
+        {"bikehigh.sco.bak", 3600, false, false},
+        {"rqvtpz.ini.tmp-Zz9Zz9", 3600, false, false},   // the settings' own, not these
+        {"bikehigh.sco.tmp-Link00", 3600, true, false},  // a link is not one of ours
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const Left& l : left) {
+        const fs::path p = dir / l.name;
+        if (l.link) {
+            fs::create_symlink("/dev/null", p);
+            continue;
+        }
+        std::ofstream(p) << "left";
+        fs::last_write_time(p, now - std::chrono::seconds(l.ageSeconds));
+    }
+    removeStaleTemporaryFiles(path);
+    for (const Left& l : left) {
+        EXPECT_EQ(!fs::exists(fs::symlink_status(dir / l.name)), l.removed) << l.name;
+    }
+}
+
+// A screenshot is written whole or not at all: a disk that fills at any point leaves
+// neither a file under its name nor a temporary one.
+TEST_F(SaveFile, AFileWrittenWholeLeavesNothingOnAFullDisk) {
+    const std::string shot = (dir / "play.png").string();
+    FileOps ops = systemFileOps();
+    ops.write = shortWrite;
+    setFileOpsForTesting(&ops);
+    std::string error;
+    EXPECT_FALSE(writeFileWhole(shot, std::string(9000, 'p'), error));
+    setFileOpsForTesting(nullptr);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_EQ(temporaryFilesIn(dir, "play.png"), std::vector<std::string>{});
+    ASSERT_TRUE(writeFileWhole(shot, "png", error)) << error;
+    EXPECT_EQ(readBytes(shot), "png");
+    // What is not a regular file is written straight, never replaced.
+    EXPECT_TRUE(writeFileWhole("/dev/null", "png", error)) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_faults.h"
 #include "game/program.h"
 #include "machine/files.h"
 #include "screens/screens_fixture.h"
@@ -177,7 +178,7 @@ TEST_F(OptionsScreen, EscapeLeavesAsThePlayerAndWritesNothing) {
 }
 
 TEST_F(OptionsScreen, AFailedSaveStillStartsTheRun) {
-    std::filesystem::create_directory("rqvtpz.ini.tmp");  // the temporary file cannot be made
+    CreatesRefused refused;  // the temporary file cannot be made
     ::testing::internal::CaptureStderr();
     ASSERT_FALSE(run("3\r\n105\r\n", oneATick({kRight, kEnter})));
     std::string said = ::testing::internal::GetCapturedStderr();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file_faults.h"
+#include "machine/files.h"
 #include "screens/records.h"
 #include "screens/screens_fixture.h"
 
@@ -123,7 +125,7 @@ TEST_F(RecordScreens, ShowTheirTwoLinesOnAClearedPageZero) {
 }
 
 TEST_F(RecordScreens, AnUnwritableFileLetsTheGameGoOn) {
-    std::filesystem::create_directory("bikehigh.sco.tmp");  // the temporary file cannot be made
+    CreatesRefused refused;  // the temporary file cannot be made
     auto m = machineWithKeys({{2, kKey}});
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(programEndOf([&] { showNewHighScore(g, *m); }));

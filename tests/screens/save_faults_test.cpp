@@ -7,32 +7,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_faults.h"
 #include "machine/files.h"
 #include "screens/options.h"
 #include "screens/records.h"
 #include "screens_fixture.h"
+#include "temporary_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using screens_test::InTempFolder;
 using screens_test::machineWithKeys;
-
-// How many bytes the failing write lets through before the disk is full.
-long& bytesLeft() {
-    static long left = 0;
-    return left;
-}
-
-long fillingWrite(int fd, const void* data, unsigned long size) {
-    if (bytesLeft() <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    long n = systemFileOps().write(fd, data, std::min<unsigned long>(size, static_cast<unsigned long>(bytesLeft())));
-    if (n > 0) bytesLeft() -= n;
-    return n;
-}
 
 class SaveFaults : public InTempFolder {
 protected:
@@ -73,7 +59,7 @@ TEST_F(SaveFaults, ADiskFullAtAnyByteOfTheRecordsKeepsTheOldFile) {
         std::string said = ::testing::internal::GetCapturedStderr();
         setFileOpsForTesting(nullptr);
         ASSERT_EQ(fileBytes(kRecordsFile), freshRecordsFile()) << "cut after " << cut << " bytes";
-        ASSERT_FALSE(fs::exists(std::string(kRecordsFile) + ".tmp")) << cut;
+        ASSERT_EQ(temporaryFilesIn(".", kRecordsFile), std::vector<std::string>{}) << cut;
         ASSERT_NE(said.find("could not save the records"), std::string::npos) << said;
         ASSERT_NE(said.find("No space left"), std::string::npos) << said;
     }
@@ -123,10 +109,14 @@ TEST_P(RefusedCreate, KeepsBothFilesAndTheGameGoesOn) {
     EXPECT_EQ(g.frameDelay, 5);
     EXPECT_EQ(g.gameMode, 1);
     const std::string cause = std::strerror(GetParam());
-    EXPECT_NE(said.find("bikehigh.sco: could not save the records: cannot create bikehigh.sco.tmp: " + cause),
+    EXPECT_NE(said.find("bikehigh.sco: could not save the records: cannot create a temporary file "
+                        "for bikehigh.sco: " +
+                        cause),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("rqvtpz.ini: could not save the settings: cannot create rqvtpz.ini.tmp: " + cause),
+    EXPECT_NE(said.find("rqvtpz.ini: could not save the settings: cannot create a temporary file "
+                        "for rqvtpz.ini: " +
+                        cause),
               std::string::npos)
         << said;
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);

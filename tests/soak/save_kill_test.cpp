@@ -22,6 +22,7 @@
 #include "screens/options.h"
 #include "screens/records.h"
 #include "soak/save_rounds.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
     std::uniform_int_distribution<int> pause(0, 15000);  // microseconds
     int64_t lastRound = 0;
     int killedMidSave = 0;
+    int leftBehind = 0;
     int roundsSeen = 0;
     for (int kill = 1; kill <= kKills; ++kill) {
         pid_t child = startSaving(folder_.path(), lastRound + 1);
@@ -83,9 +85,13 @@ TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop ended by itself, status " << status;
-        if (fs::exists(std::string(kRecordsFile) + ".tmp") || fs::exists(std::string(kSettingsFile) + ".tmp")) {
+        // A kill during a save leaves that save's temporary file; the next start of the
+        // game removes it once it is old.
+        auto left = temporaryFilesIn(".", kRecordsFile);
+        auto leftSettings = temporaryFilesIn(".", kSettingsFile);
+        if (left.size() + leftSettings.size() > static_cast<std::size_t>(leftBehind))
             ++killedMidSave;
-        }
+        leftBehind = static_cast<int>(left.size() + leftSettings.size());
 
         // The records: they load, and they are one round's, whole.
         auto loaded = std::make_unique<GameState>();
