@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
 #ifdef MOXYL_WINDOW
+#include "bike_icon.h"
 #include "platform/window_backend.h"
 #endif
 
@@ -31,7 +32,14 @@ double localTimeOfDay() {
 std::unique_ptr<Backend> makeBackend(const CommandLine& line, std::string& error) {
     if (line.headless) return makeHeadlessBackend();
 #ifdef MOXYL_WINDOW
-    return makeWindowBackend(WindowOptions{line.fullscreen, line.scale}, error);
+    WindowOptions options;
+    options.fullscreen = line.fullscreen;
+    options.scale = line.scale;
+    // The window's icon is the desktop's, drawn the same way.
+    constexpr int kIconSize = 64;
+    options.icon = drawBikeIcon(kIconSize);
+    options.iconSize = kIconSize;
+    return makeWindowBackend(options, error);
 #else
     error = "this build has no window";
     return nullptr;

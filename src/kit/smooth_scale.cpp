@@ -5,13 +5,22 @@
 
 namespace {
 
-// a and b mixed byte by byte, b by w out of 256: two bytes of each in one multiply, which
-// cannot carry into the next, as 255 * 256 fits in sixteen bits.
-inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
-    const uint32_t v = 256 - w;
-    const uint32_t low = (((a & 0x00ff00ffu) * v + (b & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu;
-    const uint32_t high = (((a >> 8) & 0x00ff00ffu) * v + ((b >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
-    return low | high;
+// Bytes a and b mixed, b by w out of 256, one byte at a time: sixteen bits hold every
+// product and sum (255 * 256 at most), so that the compiler mixes many bytes at once.
+inline uint8_t mixByte(uint8_t a, uint8_t b, uint16_t v, uint16_t w) {
+    return static_cast<uint8_t>(static_cast<uint16_t>(a * v + b * w) >> 8);
+}
+
+// `count` bytes of a and b mixed by one weight.
+void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out, std::size_t count) {
+    const auto v = static_cast<uint16_t>(256 - w);
+    for (std::size_t i = 0; i < count; ++i) out[i] = mixByte(a[i], b[i], v, w);
+}
+
+// `count` bytes of a and b mixed, each by its own weight.
+void mixEach(const uint8_t* a, const uint8_t* b, const uint8_t* w, uint8_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = mixByte(a[i], b[i], static_cast<uint16_t>(256 - w[i]), w[i]);
 }
 
 }  // namespace
@@ -19,7 +28,14 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t w) {
 SmoothScaler::SmoothScaler(int width, int height, int multiple)
     : multiple_(std::max(1, multiple)),
       columns_(taps(std::max(1, width), kScreenWidth, multiple_)),
-      rows_(taps(std::max(1, height), kScreenHeight, multiple_)) {}
+      rows_(taps(std::max(1, height), kScreenHeight, multiple_)) {
+    // Across a row the two pixels each column mixes, and its weight once for each byte.
+    for (const Tap& tap : columns_) {
+        first_.push_back(tap.index);
+        second_.push_back(tap.weight == 0 ? tap.index : tap.index + 1);
+        for (int i = 0; i < 4; ++i) weights_.push_back(static_cast<uint8_t>(tap.weight));
+    }
+}
 
 // Pixel x of `size` has its middle at (x + 1/2) * size of the enlarged picture / size,
 // less a half, in the enlarged picture of `source` * `multiple` pixels; it mixes the two
@@ -72,17 +88,24 @@ ScaledArea SmoothScaler::reach(int left, int top, int right, int bottom) const {
     if (left >= right || top >= bottom) return area;
     reachOf(columns_, left, right, area.left, area.right);
     reachOf(rows_, top, bottom, area.top, area.bottom);
-    if (area.empty()) return ScaledArea{};
+    if (area.empty() || area.left >= area.right) return ScaledArea{};
     return area;
 }
 
-void SmoothScaler::scaleRow(const uint32_t* row, int left, int right, uint32_t* out) const {
-    const Tap* tap = columns_.data() + left;
-    for (int x = left; x < right; ++x, ++tap, ++out) {
-        const uint32_t a = row[tap->index];
-        // Weight 0: one pixel of the picture alone (index + 1 may lie past the row).
-        *out = tap->weight == 0 ? a : mix(a, row[tap->index + 1], tap->weight);
+void SmoothScaler::scaleRow(const uint32_t* row, int left, int right, uint32_t* out) {
+    const auto count = static_cast<std::size_t>(right - left);
+    firstPixels_.resize(count);
+    secondPixels_.resize(count);
+    const int* first = first_.data() + left;
+    const int* second = second_.data() + left;
+    for (std::size_t x = 0; x < count; ++x) {
+        firstPixels_[x] = row[first[x]];
+        secondPixels_[x] = row[second[x]];
     }
+    mixEach(reinterpret_cast<const uint8_t*>(firstPixels_.data()),
+            reinterpret_cast<const uint8_t*>(secondPixels_.data()),
+            weights_.data() + static_cast<std::size_t>(left) * 4, reinterpret_cast<uint8_t*>(out),
+            count * 4);
 }
 
 void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
@@ -91,7 +114,7 @@ void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
     area.top = std::max(area.top, 0);
     area.right = std::min(area.right, width());
     area.bottom = std::min(area.bottom, height());
-    if (area.empty()) return;
+    if (area.empty() || area.left >= area.right) return;
     const auto across = static_cast<std::size_t>(area.right - area.left);
     for (auto& row : across_) row.resize(across);
     acrossRow_[0] = acrossRow_[1] = -1;
@@ -114,7 +137,7 @@ void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
             continue;
         }
         const uint32_t* b = scaledAcross(tap.index + 1);
-        const uint32_t w = tap.weight;
-        for (std::size_t x = 0; x < across; ++x) out[x] = mix(a[x], b[x], w);
+        mixRows(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
+                static_cast<uint16_t>(tap.weight), reinterpret_cast<uint8_t*>(out), across * 4);
     }
 }

@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/shown_picture.h"
 
-// Columns left..right-1 and rows top..bottom-1 of the scaled picture.
-struct ScaledArea {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool empty() const { return left >= right || top >= bottom; }
-};
+// An area of the scaled picture, as ChangedArea is one of the picture.
+using ScaledArea = ChangedArea;
 
 class SmoothScaler {
 public:
@@ -48,11 +43,16 @@ private:
     };
     static std::vector<Tap> taps(int size, int source, int multiple);
     static void reachOf(const std::vector<Tap>& taps, int from, int to, int& first, int& last);
-    void scaleRow(const uint32_t* row, int left, int right, uint32_t* out) const;
+    void scaleRow(const uint32_t* row, int left, int right, uint32_t* out);
 
     int multiple_;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
+    // Per column: the two pixels it mixes (the same one twice for weight 0) and its weight
+    // repeated for each of the four bytes, so that a row is mixed many bytes at a time.
+    std::vector<int> first_, second_;
+    std::vector<uint8_t> weights_;
+    std::vector<uint32_t> firstPixels_, secondPixels_;
     // Two rows of the picture scaled across within one call, and which rows they are.
     std::vector<uint32_t> across_[2];
     int acrossRow_[2] = {-1, -1};
