@@ -5,6 +5,15 @@
 
 namespace {
 
+// The mixing loops are built twice on x86-64 Linux, for AVX2 and for any processor, and
+// the one that suits the processor is picked when the program starts: twice the bytes
+// at once where AVX2 is there.
+#if defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+#define MOXYL_BOTH_WAYS __attribute__((target_clones("avx2", "default")))
+#else
+#define MOXYL_BOTH_WAYS
+#endif
+
 // Bytes a and b mixed, b by w out of 256, one byte at a time: sixteen bits hold every
 // product and sum (255 * 256 at most), so that the compiler mixes many bytes at once.
 inline uint8_t mixByte(uint8_t a, uint8_t b, uint16_t v, uint16_t w) {
@@ -12,15 +21,27 @@ inline uint8_t mixByte(uint8_t a, uint8_t b, uint16_t v, uint16_t w) {
 }
 
 // `count` bytes of a and b mixed by one weight.
-void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out, std::size_t count) {
+MOXYL_BOTH_WAYS void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out, std::size_t count) {
     const auto v = static_cast<uint16_t>(256 - w);
     for (std::size_t i = 0; i < count; ++i) out[i] = mixByte(a[i], b[i], v, w);
 }
 
 // `count` bytes of a and b mixed, each by its own weight.
-void mixEach(const uint8_t* a, const uint8_t* b, const uint8_t* w, uint8_t* out, std::size_t count) {
+MOXYL_BOTH_WAYS void mixEach(const uint8_t* a, const uint8_t* b, const uint8_t* w, uint8_t* out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = mixByte(a[i], b[i], static_cast<uint16_t>(256 - w[i]), w[i]);
+}
+
+// Each column's two pixels side by side in one load; where a column takes one pixel
+// alone (weight 0) the other is read but counts for nothing.
+void gatherPairs(const uint32_t* row, const int* first, uint32_t* a, uint32_t* b,
+                 std::size_t count) {
+    for (std::size_t x = 0; x < count; ++x) {
+        uint64_t pair = 0;
+        std::memcpy(&pair, row + first[x], sizeof pair);
+        a[x] = static_cast<uint32_t>(pair);
+        b[x] = static_cast<uint32_t>(pair >> 32);
+    }
 }
 
 }  // namespace
@@ -32,7 +53,6 @@ SmoothScaler::SmoothScaler(int width, int height, int multiple)
     // Across a row the two pixels each column mixes, and its weight once for each byte.
     for (const Tap& tap : columns_) {
         first_.push_back(tap.index);
-        second_.push_back(tap.weight == 0 ? tap.index : tap.index + 1);
         for (int i = 0; i < 4; ++i) weights_.push_back(static_cast<uint8_t>(tap.weight));
     }
 }
@@ -96,12 +116,7 @@ void SmoothScaler::scaleRow(const uint32_t* row, int left, int right, uint32_t* 
     const auto count = static_cast<std::size_t>(right - left);
     firstPixels_.resize(count);
     secondPixels_.resize(count);
-    const int* first = first_.data() + left;
-    const int* second = second_.data() + left;
-    for (std::size_t x = 0; x < count; ++x) {
-        firstPixels_[x] = row[first[x]];
-        secondPixels_[x] = row[second[x]];
-    }
+    gatherPairs(row, first_.data() + left, firstPixels_.data(), secondPixels_.data(), count);
     mixEach(reinterpret_cast<const uint8_t*>(firstPixels_.data()),
             reinterpret_cast<const uint8_t*>(secondPixels_.data()),
             weights_.data() + static_cast<std::size_t>(left) * 4, reinterpret_cast<uint8_t*>(out),
@@ -123,8 +138,15 @@ void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
     auto scaledAcross = [&](int j) -> const uint32_t* {
         const int slot = j & 1;
         if (acrossRow_[slot] != j) {
-            scaleRow(pixels + static_cast<std::size_t>(j) * kScreenWidth, area.left, area.right,
-                     across_[slot].data());
+            const uint32_t* row = pixels + static_cast<std::size_t>(j) * kScreenWidth;
+            if (j == kScreenHeight - 1) {
+                // The last column's pair would reach past the picture's end: a copy of the
+                // row with one pixel more.
+                lastRow_.assign(row, row + kScreenWidth);
+                lastRow_.push_back(0);
+                row = lastRow_.data();
+            }
+            scaleRow(row, area.left, area.right, across_[slot].data());
             acrossRow_[slot] = j;
         }
         return across_[slot].data();

@@ -48,11 +48,11 @@ private:
     int multiple_;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    // Per column: the two pixels it mixes (the same one twice for weight 0) and its weight
-    // repeated for each of the four bytes, so that a row is mixed many bytes at a time.
-    std::vector<int> first_, second_;
+    // Per column: the first of the two pixels it mixes, and its weight repeated for each of
+    // the four bytes, so that a row is mixed many bytes at a time.
+    std::vector<int> first_;
     std::vector<uint8_t> weights_;
-    std::vector<uint32_t> firstPixels_, secondPixels_;
+    std::vector<uint32_t> firstPixels_, secondPixels_, lastRow_;
     // Two rows of the picture scaled across within one call, and which rows they are.
     std::vector<uint32_t> across_[2];
     int acrossRow_[2] = {-1, -1};

@@ -128,13 +128,16 @@ bool playInWindow(const Play& play, Shown& shown) {
         "x24 3>display.txt 2>xvfb.txt & xvfb=$!\n"
         "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
         "export DISPLAY=:$(cat display.txt)\n" +
+        // Openbox names itself on the root window before it is ready to take windows (a
+        // window mapped then is never shown, and SDL waits for it for ever): a second more.
         (play.manager ? "openbox --sm-disable >openbox.txt 2>&1 & manager=$!\n"
                         "n=0; until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window || "
-                        "[ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
+                        "[ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; sleep 1\n"
                       : std::string()) +
         (play.renderer.empty() ? std::string("unset SDL_RENDER_DRIVER\n")
                                : "export SDL_RENDER_DRIVER=" + shellQuote(play.renderer) + "\n") +
-        shellQuote(MOXYL_BINARY) + " --script crash.keys --shot t400:page.png --max-ticks 600 " +
+        // A game that hangs fails the test instead of holding it up.
+        "timeout -k 5 60 " + shellQuote(MOXYL_BINARY) + " --script crash.keys --shot t400:page.png --max-ticks 600 " +
         play.options +
         " >stdout.txt 2>stderr.txt & pid=$!\n"
         "n=0; until xwininfo -name 'MOXYL II' >/dev/null 2>&1 || ! kill -0 $pid 2>/dev/null || "
