@@ -209,7 +209,9 @@ private:
 
     // No sound card: the bell is silent, and the player is told so once.
     static void noSound() {
-        std::fprintf(stderr, "moxyl: no sound (%s); the bell is silent\n", SDL_GetError());
+        const std::string cause = SDL_GetError();
+        std::fprintf(stderr, "moxyl: no sound%s; the bell is silent\n",
+                     cause.empty() ? "" : (" (" + cause + ")").c_str());
     }
 
     void shutDown() {

@@ -135,6 +135,13 @@ public:
         if (!surface || surface->w <= 0 || surface->h <= 0 ||
             !wrap(pixels, surface->format->format))
             return;
+        // A new surface (the window resized, and the event not read yet) holds nothing yet.
+        if (surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+            surface_ = surface;
+            surfaceWidth_ = surface->w;
+            surfaceHeight_ = surface->h;
+            whole = true;
+        }
         Placement place = placePicture(surface->w, surface->h);
         if (!place.sharp() && smoothable(surface)) {
             showSmoothed(surface, pixels, changes, whole, place);
@@ -290,6 +297,8 @@ private:
     SDL_Surface* picture_ = nullptr;
     SDL_Surface* upscaled_ = nullptr;
     std::optional<SmoothScaler> scaler_;
+    const SDL_Surface* surface_ = nullptr;  // the surface last drawn into, and its size
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
 
 // Without a render node (a virtual display, a remote session) OpenGL would be emulated by the
