@@ -90,7 +90,8 @@ struct PlayFrames {
     Changes next(benchmark::State& state) {
         state.PauseTiming();
         fillScreen(screen, 0);
-        for (int y = 400; y < kScreenHeight; y += 3) drawLine(screen, kModeReplace, 15, 0, y, 799, y - (frame % 9));
+        for (int y = 400; y < kScreenHeight; y += 3)
+            drawLine(screen, kModeReplace, 15, 0, y, 799, y - (frame % 9));
         ++frame;
         state.ResumeTiming();
         return picture.update(screen);
@@ -100,7 +101,8 @@ struct PlayFrames {
 std::vector<uint32_t> patternedPicture() {
     Screen screen;
     setMode800x600(screen);
-    for (int y = 0; y < kScreenHeight; y += 7) drawLine(screen, kModeReplace, y & 255, 0, y, 799, 599 - y);
+    for (int y = 0; y < kScreenHeight; y += 7)
+        drawLine(screen, kModeReplace, y & 255, 0, y, 799, 599 - y);
     std::vector<uint32_t> pixels(kPixelsPerPage);
     pageToArgb(screen.pages[0], argbColours(screen.palette), pixels.data());
     return pixels;
@@ -111,10 +113,12 @@ std::vector<uint32_t> patternedPicture() {
 static void BM_SmoothWhole(benchmark::State& state) {
     const auto width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     std::vector<uint32_t> pixels = patternedPicture();
-    SmoothScaler scaler(width, height, std::max(1, std::min(width / kScreenWidth, height / kScreenHeight)));
+    SmoothScaler scaler(width, height,
+                        std::max(1, std::min(width / kScreenWidth, height / kScreenHeight)));
     std::vector<uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (auto _ : state) {
-        scaler.scale(pixels.data(), ScaledArea{0, 0, width, height}, out.data(), static_cast<std::size_t>(width));
+        scaler.scale(pixels.data(), ScaledArea{0, 0, width, height}, out.data(),
+                     static_cast<std::size_t>(width));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -124,7 +128,8 @@ BENCHMARK(BM_SmoothWhole)->Args({1000, 750})->Args({1440, 1080})->Unit(benchmark
 static void BM_SmoothChanged(benchmark::State& state) {
     const auto width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     PlayFrames play;
-    SmoothScaler scaler(width, height, std::max(1, std::min(width / kScreenWidth, height / kScreenHeight)));
+    SmoothScaler scaler(width, height,
+                        std::max(1, std::min(width / kScreenWidth, height / kScreenHeight)));
     std::vector<uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (auto _ : state) {
         Changes changes = play.next(state);
@@ -133,7 +138,8 @@ static void BM_SmoothChanged(benchmark::State& state) {
             ScaledArea area = scaler.reach(band.left, band.top, band.right, band.bottom);
             if (area.empty()) continue;
             scaler.scale(play.picture.pixels(), area,
-                         out.data() + static_cast<std::size_t>(area.top) * static_cast<std::size_t>(width) +
+                         out.data() +
+                             static_cast<std::size_t>(area.top) * static_cast<std::size_t>(width) +
                              static_cast<std::size_t>(area.left),
                          static_cast<std::size_t>(width));
         }
@@ -151,7 +157,8 @@ static void BM_SharpChanged(benchmark::State& state) {
         for (int i = 0; i < changes.count; ++i) {
             const ChangedArea& band = changes.bands[i];
             for (int y = band.top; y < band.bottom; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(band.left);
+                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth +
+                                       static_cast<std::size_t>(band.left);
                 std::memcpy(out.data() + at, play.picture.pixels() + at,
                             static_cast<std::size_t>(band.right - band.left) * sizeof(uint32_t));
             }
@@ -166,8 +173,8 @@ BENCHMARK(BM_SharpChanged)->Unit(benchmark::kMicrosecond);
 static void BM_StretchLinearWhole(benchmark::State& state) {
     const auto width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     std::vector<uint32_t> pixels = patternedPicture();
-    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kScreenWidth, kScreenHeight, 32,
-                                                           kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), kScreenWidth, kScreenHeight, 32, kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
     for (auto _ : state) {
         SDL_SoftStretchLinear(from, nullptr, to, nullptr);
@@ -177,5 +184,8 @@ static void BM_StretchLinearWhole(benchmark::State& state) {
     SDL_FreeSurface(to);
     SDL_FreeSurface(from);
 }
-BENCHMARK(BM_StretchLinearWhole)->Args({1000, 750})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchLinearWhole)
+    ->Args({1000, 750})
+    ->Args({1440, 1080})
+    ->Unit(benchmark::kMicrosecond);
 #endif

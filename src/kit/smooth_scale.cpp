@@ -21,13 +21,15 @@ inline uint8_t mixByte(uint8_t a, uint8_t b, uint16_t v, uint16_t w) {
 }
 
 // `count` bytes of a and b mixed by one weight.
-MOXYL_BOTH_WAYS void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out, std::size_t count) {
+MOXYL_BOTH_WAYS void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out,
+                             std::size_t count) {
     const auto v = static_cast<uint16_t>(256 - w);
     for (std::size_t i = 0; i < count; ++i) out[i] = mixByte(a[i], b[i], v, w);
 }
 
 // `count` bytes of a and b mixed, each by its own weight.
-MOXYL_BOTH_WAYS void mixEach(const uint8_t* a, const uint8_t* b, const uint8_t* w, uint8_t* out, std::size_t count) {
+MOXYL_BOTH_WAYS void mixEach(const uint8_t* a, const uint8_t* b, const uint8_t* w, uint8_t* out,
+                             std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = mixByte(a[i], b[i], static_cast<uint16_t>(256 - w[i]), w[i]);
 }
@@ -88,8 +90,7 @@ std::vector<SmoothScaler::Tap> SmoothScaler::taps(int size, int source, int mult
     return out;
 }
 
-void SmoothScaler::reachOf(const std::vector<Tap>& taps, int from, int to, int& first,
-                           int& last) {
+void SmoothScaler::reachOf(const std::vector<Tap>& taps, int from, int to, int& first, int& last) {
     first = 0;
     last = 0;
     const int size = static_cast<int>(taps.size());

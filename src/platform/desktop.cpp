@@ -74,8 +74,12 @@ bool realWindowSize(SDL_Window* window, int& width, int& height) {
 
 #else
 
-bool desktopMakesFullscreen(SDL_Window*) { return true; }
+bool desktopMakesFullscreen(SDL_Window*) {
+    return true;
+}
 
-bool realWindowSize(SDL_Window*, int&, int&) { return false; }
+bool realWindowSize(SDL_Window*, int&, int&) {
+    return false;
+}
 
 #endif

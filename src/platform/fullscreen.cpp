@@ -1,8 +1,8 @@
 #include "platform/fullscreen.h"
 
-#include "platform/desktop.h"
-
 #include <algorithm>
+
+#include "platform/desktop.h"
 
 namespace {
 

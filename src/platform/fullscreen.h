@@ -18,7 +18,7 @@ public:
 private:
     void becomeBorderless(SDL_Window* window);
 
-    bool borderless_ = false;     // full screen as a borderless window of the display's size
+    bool borderless_ = false;        // full screen as a borderless window of the display's size
     SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before
-    int checks_ = 0;              // pictures left in which to check the size asked for
+    int checks_ = 0;                 // pictures left in which to check the size asked for
 };

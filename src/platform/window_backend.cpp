@@ -52,9 +52,9 @@ public:
         WindowSize size = windowSizeFor(options.scale, usable.w, usable.h);
         if (!size.note.empty()) std::fprintf(stderr, "moxyl: %s\n", size.note.c_str());
         // Full screen is asked for once the window is there: how depends on the desktop.
-        window_ = SDL_CreateWindow("MOXYL II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   size.width, size.height,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ =
+            SDL_CreateWindow("MOXYL II", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             error = SDL_GetError();
             SDL_Quit();

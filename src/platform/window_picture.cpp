@@ -218,9 +218,9 @@ private:
         for (int i = 0; i < count; ++i) {
             const ScaledArea& area = areas[i];
             const int x = place.dest.x + area.left, y = place.dest.y + area.top;
-            scaler_->scale(pixels, area,
-                           origin + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x),
-                           pitch);
+            scaler_->scale(
+                pixels, area,
+                origin + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x), pitch);
             sent[i] = SDL_Rect{x, y, area.right - area.left, area.bottom - area.top};
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

@@ -33,9 +33,8 @@ struct Size {
 class SmoothScale : public testing::TestWithParam<Size> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmoothScale,
-                         testing::Values(Size{1000, 750, 1}, Size{1440, 1080, 1},
-                                         Size{933, 700, 1}, Size{640, 480, 1},
-                                         Size{1700, 1275, 2}, Size{1, 1, 1}));
+                         testing::Values(Size{1000, 750, 1}, Size{1440, 1080, 1}, Size{933, 700, 1},
+                                         Size{640, 480, 1}, Size{1700, 1275, 2}, Size{1, 1, 1}));
 
 // A pixel changed in the picture changes the scaled picture only inside its reach, and
 // the reach scaled again alone gives exactly what scaling everything again gives: a
@@ -49,8 +48,8 @@ TEST_P(SmoothScale, APartScaledAloneIsThatPartOfTheWhole) {
     std::vector<uint32_t> before = scaledWhole(scaler, pixels);
     const struct {
         int left, top, right, bottom;
-    } changes[] = {{0, 0, 1, 1}, {799, 599, 800, 600}, {400, 300, 401, 301},
-                   {17, 233, 250, 240}, {0, 0, 800, 600}, {793, 5, 800, 6}};
+    } changes[] = {{0, 0, 1, 1},        {799, 599, 800, 600}, {400, 300, 401, 301},
+                   {17, 233, 250, 240}, {0, 0, 800, 600},     {793, 5, 800, 6}};
     for (const auto& c : changes) {
         for (int y = c.top; y < c.bottom; ++y)
             for (int x = c.left; x < c.right; ++x)
@@ -60,16 +59,19 @@ TEST_P(SmoothScale, APartScaledAloneIsThatPartOfTheWhole) {
         std::vector<uint32_t> patched = before;
         const auto width = static_cast<std::size_t>(size.width);
         // (A picture scaled down far enough passes some pixels over: their reach is empty.)
-        if (!reach.empty()) scaler.scale(pixels.data(), reach,
-                     patched.data() + static_cast<std::size_t>(reach.top) * width +
-                         static_cast<std::size_t>(reach.left),
-                     width);
+        if (!reach.empty())
+            scaler.scale(pixels.data(), reach,
+                         patched.data() + static_cast<std::size_t>(reach.top) * width +
+                             static_cast<std::size_t>(reach.left),
+                         width);
         int changed = 0;
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
-                ASSERT_EQ(patched[at], after[at]) << "scaled pixel " << x << ", " << y
-                                                  << " after a change at " << c.left << ", " << c.top;
+                const std::size_t at =
+                    static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+                ASSERT_EQ(patched[at], after[at])
+                    << "scaled pixel " << x << ", " << y << " after a change at " << c.left << ", "
+                    << c.top;
                 changed += after[at] != before[at];
             }
         }
@@ -109,7 +111,8 @@ TEST(SmoothScaleBetweenPixels, MixesEachByteAlone) {
     std::vector<uint32_t> pixels(kPixelsPerPage);
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x)
-            pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = x % 2 ? 0xff00ff00u : 0xffff00ffu;
+            pixels[static_cast<std::size_t>(y * kScreenWidth + x)] =
+                x % 2 ? 0xff00ff00u : 0xffff00ffu;
     std::vector<uint32_t> out = scaledWhole(scaler, pixels);
     // The middle of scaled column 1 lies a quarter of the way from picture column 0 (magenta)
     // to column 1 (green): 64 out of 256 of the green.

@@ -137,8 +137,8 @@ bool playInWindow(const Play& play, Shown& shown) {
         (play.renderer.empty() ? std::string("unset SDL_RENDER_DRIVER\n")
                                : "export SDL_RENDER_DRIVER=" + shellQuote(play.renderer) + "\n") +
         // A game that hangs fails the test instead of holding it up.
-        "timeout -k 5 60 " + shellQuote(MOXYL_BINARY) + " --script crash.keys --shot t400:page.png --max-ticks 600 " +
-        play.options +
+        "timeout -k 5 60 " + shellQuote(MOXYL_BINARY) +
+        " --script crash.keys --shot t400:page.png --max-ticks 600 " + play.options +
         " >stdout.txt 2>stderr.txt & pid=$!\n"
         "n=0; until xwininfo -name 'MOXYL II' >/dev/null 2>&1 || ! kill -0 $pid 2>/dev/null || "
         "[ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done\n" +
@@ -293,13 +293,15 @@ void expectSmoothedExactly(const Shown& shown, int width, int height) {
         for (int x = 0; x < width; ++x) {
             std::array<uint8_t, 3> expected{0, 0, 0};
             if (x >= left && x < left + w && y >= top && y < top + h) {
-                const uint32_t p = want[static_cast<std::size_t>(y - top) * static_cast<std::size_t>(w) +
-                                        static_cast<std::size_t>(x - left)];
+                const uint32_t p =
+                    want[static_cast<std::size_t>(y - top) * static_cast<std::size_t>(w) +
+                         static_cast<std::size_t>(x - left)];
                 expected = {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
                             static_cast<uint8_t>(p)};
             }
             if (windowColour(shown.window, x, y) != expected) {
-                if (wrong.empty()) first = "first at " + std::to_string(x) + ", " + std::to_string(y);
+                if (wrong.empty())
+                    first = "first at " + std::to_string(x) + ", " + std::to_string(y);
                 wrong.left = std::min(wrong.left, x);
                 wrong.top = std::min(wrong.top, y);
                 wrong.right = std::max(wrong.right, x + 1);
@@ -324,22 +326,20 @@ struct OddSize {
 
 class WindowAtAnOddSize : public testing::TestWithParam<OddSize> {};
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowAtAnOddSize,
-                         testing::Values(OddSize{"1280x1024", 1000, 750},
-                                         OddSize{"1280x1024", 1001, 699},
-                                         OddSize{"1920x1080", 1360, 765},
-                                         OddSize{"1920x1440", 1700, 1300}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowAtAnOddSize,
+    testing::Values(OddSize{"1280x1024", 1000, 750}, OddSize{"1280x1024", 1001, 699},
+                    OddSize{"1920x1080", 1360, 765}, OddSize{"1920x1440", 1700, 1300}),
+    [](const auto& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 TEST_P(WindowAtAnOddSize, ShowsBandByBandWhatAWholeRedrawWould) {
     const OddSize size = GetParam();
     Play play;
     play.screen = size.screen;
-    play.first = "xdotool search --name 'MOXYL II' windowsize " + std::to_string(size.width) +
-                 " " + std::to_string(size.height);
+    play.first = "xdotool search --name 'MOXYL II' windowsize " + std::to_string(size.width) + " " +
+                 std::to_string(size.height);
     Shown shown;
     ASSERT_TRUE(playInWindow(play, shown));
     expectSmoothedExactly(shown, size.width, size.height);
@@ -363,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
     Desktops, WindowFullScreen,
     testing::Values(FullScreen{"BareXFromTheCommandLine", false, "--fullscreen", "", true},
                     FullScreen{"BareXByF11", false, "", "F11", true},
-                    FullScreen{"BareXByAltEnterAndBack", false, "--fullscreen", "alt+Return", false},
+                    FullScreen{"BareXByAltEnterAndBack", false, "--fullscreen", "alt+Return",
+                               false},
                     FullScreen{"BareXThereAndBackAndThere", false, "", "F11 F11 F11", true},
                     FullScreen{"ManagedFromTheCommandLine", true, "--fullscreen", "", true},
                     FullScreen{"ManagedThereAndBack", true, "", "F11 F11", false},
@@ -404,12 +405,13 @@ class WindowScale : public testing::TestWithParam<TooLarge> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, WindowScale,
-    testing::Values(TooLarge{"1280x1024", 2,
-                             "moxyl: --scale 2 does not fit the screen's 1280 x 1024; using --scale 1\n"},
-                    TooLarge{"1920x1080", 3,
-                             "moxyl: --scale 3 does not fit the screen's 1920 x 1080; using --scale 1\n"},
-                    TooLarge{"1800x1400", 3,
-                             "moxyl: --scale 3 does not fit the screen's 1800 x 1400; using --scale 2\n"}),
+    testing::Values(
+        TooLarge{"1280x1024", 2,
+                 "moxyl: --scale 2 does not fit the screen's 1280 x 1024; using --scale 1\n"},
+        TooLarge{"1920x1080", 3,
+                 "moxyl: --scale 3 does not fit the screen's 1920 x 1080; using --scale 1\n"},
+        TooLarge{"1800x1400", 3,
+                 "moxyl: --scale 3 does not fit the screen's 1800 x 1400; using --scale 2\n"}),
     [](const auto& info) {
         return std::string(info.param.screen) + "Scale" + std::to_string(info.param.scale);
     });
@@ -424,7 +426,8 @@ TEST_P(WindowScale, KeepsTheWindowOnTheScreenAndSaysSo) {
     const int fits = c.scale == 3 && std::string(c.screen) == "1800x1400" ? 2 : 1;
     expectSharp(shown, fits);
     int x = -1, y = -1, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(shown.geometry.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4) << shown.geometry;
+    ASSERT_EQ(std::sscanf(shown.geometry.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4)
+        << shown.geometry;
     int screenWidth = 0, screenHeight = 0;
     ASSERT_EQ(std::sscanf(c.screen, "%dx%d", &screenWidth, &screenHeight), 2);
     EXPECT_GE(x, 0);
