@@ -435,7 +435,12 @@ TEST_P(WindowScale, KeepsTheWindowOnTheScreenAndSaysSo) {
     EXPECT_LE(x + w, screenWidth);
     EXPECT_LE(y + h, screenHeight);
     EXPECT_NE(shown.err.find(c.note), std::string::npos) << shown.err;
-    std::istringstream lines(shown.err);
+    // Under the sanitizers LeakSanitizer ends the program's output with the suppressions it
+    // used (tests/lsan.supp): its own lines, not the game's.
+    std::string err = shown.err;
+    const std::size_t used = err.find("Suppressions used:");
+    if (used != std::string::npos) err.erase(err.rfind("\n---", used) + 1);
+    std::istringstream lines(err);
     int sound = 0;
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.rfind("moxyl: ", 0), 0u) << "a line not of the game's own: " << line;
