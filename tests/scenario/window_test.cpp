@@ -474,4 +474,18 @@ TEST(WindowIcon, IsTheBikeOfTheDesktopIcon) {
     }
 }
 
+// Without a sound card the sound is shut again once it fails to open: no thread of SDL's
+// goes on looking for a card, and the game runs on one thread.
+TEST(WindowWithoutSound, SaysSoOnceAndLeavesNoThreadBehind) {
+    Play play;
+    // $pid is the timeout that runs the game; the game is its child.
+    play.then = "ls /proc/$(pgrep -P $pid)/task | wc -l >extra.txt";
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    const std::size_t said = shown.err.find("moxyl: no sound");
+    if (said == std::string::npos) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(shown.err.find("moxyl: no sound", said + 1), std::string::npos) << shown.err;
+    EXPECT_EQ(std::atoi(shown.extra.c_str()), 1) << "threads of the game";
+}
+
 }  // namespace
