@@ -4,10 +4,13 @@
 # 1. a long scripted game headless: passes per second, with and without the trace;
 # 2. a ride in a real window under a virtual display for 25 s at 60 Hz,
 #    at the fastest speed (a new frame every retrace) and at the default speed,
-#    and the title screen: processor time as a share of one core; and for
-#    comparison the fastest ride through SDL's own software renderer;
+#    and the title screen: processor time as a share of one core, each in a
+#    window at a whole multiple, full screen on a 1920 x 1080 display, and in a
+#    window resized to 1000 x 750; and for comparison the fastest ride through
+#    SDL's own software renderer. RUNS=3 gives the median of three of each;
 # 3. peak memory (largest resident set) of each run.
-# Needs xvfb-run and /usr/bin/time for step 2 (apt-get install xvfb xauth time).
+# Needs xvfb-run, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xauth
+# xdotool time).
 set -eu
 # The game's own choice of how to draw the window, unless a run below asks otherwise.
 unset SDL_RENDER_DRIVER
@@ -54,19 +57,65 @@ awk -v p="$passes" -v t="$(seconds plain.time)" -v c="$(cpu plain.time)" \
 echo "  (the rest of the wall time is the disk: the settings are saved, flushed, at every start)"
 echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time) KiB with it"
 
+# One run in a window on a virtual display of $screen: the game as it chooses to draw,
+# or with SDL_RENDER_DRIVER=$renderer; $size "fullscreen" starts it full screen
+# (--fullscreen; a virtual display has no window manager), "WxH" resizes the window to
+# that size once it is open. Leaves /usr/bin/time's report in window.time.
+windowRun() {
+    speed=$1 what=$2 screen=$3 size=$4 renderer=$5
+    fresh "$speed"
+    full=
+    [ "$size" = fullscreen ] && full=--fullscreen
+    resize=
+    case $size in *x*) resize=$(echo "$size" | tr x ' ') ;; esac
+    cat >window.sh <<EOS
+/usr/bin/time -v "$moxyl" --script "$what.keys" --max-ticks 1500 $full 2>window.time >/dev/null &
+pid=\$!
+${resize:+xdotool search --sync --name 'MOXYL II' windowsize $resize}
+wait \$pid
+EOS
+    env ${renderer:+SDL_RENDER_DRIVER=$renderer} xvfb-run -a -s "-screen 0 ${screen}x24" sh window.sh || true
+}
+
+# The median of $runs runs of each line; the lines of one round are played one after
+# another, so that the machine's speed of the moment weighs on all of them alike.
+runs=${RUNS:-1}
 if command -v xvfb-run >/dev/null; then
-    # speed, key script, and SDL_RENDER_DRIVER when one is asked for
-    for run in "-1 ride" "2 ride" "2 title" "-1 ride software"; do
-        set -- $run
-        speed=$1 what=$2 renderer=${3:-}
-        fresh "$speed"
-        env ${renderer:+SDL_RENDER_DRIVER=$renderer} xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/time -v \
-            "$moxyl" --script "$what.keys" --max-ticks 1500 2>window.time >/dev/null || true
-        sleeps=$(sed -n 's/.*Voluntary context switches: //p' window.time)
-        awk -v c="$(cpu window.time)" -v w="$(seconds window.time)" -v s="$speed" -v r="$(rss window.time)" \
-            -v z="$sleeps" -v what="$what${renderer:+ (SDL_RENDER_DRIVER=$renderer)}" 'BEGIN {
-            printf "window, %s at speed %s: %.1f s, %.2f s of processor time: %.1f%% of one core; peak memory %d KiB;\n", what, s, w, c, 100 * c / w, r
-            printf "  %d sleeps, about one a retrace (no busy wait)\n", z }'
+    # speed, key script, screen, size ("-": as the game chooses), SDL_RENDER_DRIVER ("-": none)
+    lines="-1 ride 1280x1024 - -
+2 ride 1280x1024 - -
+2 title 1280x1024 - -
+-1 ride 1920x1080 fullscreen -
+2 ride 1920x1080 fullscreen -
+2 title 1920x1080 fullscreen -
+-1 ride 1280x1024 1000x750 -
+2 ride 1280x1024 1000x750 -
+2 title 1280x1024 1000x750 -
+-1 ride 1280x1024 - software"
+    round=1
+    while [ "$round" -le "$runs" ]; do
+        n=0
+        echo "$lines" | while read -r speed what screen size renderer; do
+            n=$((n + 1))
+            [ "$renderer" = - ] && renderer=
+            windowRun "$speed" "$what" "$screen" "$size" "$renderer"
+            sleeps=$(sed -n 's/.*Voluntary context switches: //p' window.time)
+            echo "$n $(cpu window.time) $(seconds window.time) $(rss window.time) $sleeps" >>window.results
+        done
+        round=$((round + 1))
+    done
+    n=0
+    echo "$lines" | while read -r speed what screen size renderer; do
+        n=$((n + 1))
+        label="$what at speed $speed on $screen"
+        [ "$size" = fullscreen ] && label="$label, full screen"
+        case $size in *x*) label="$label, window resized to $size" ;; esac
+        [ "$renderer" != - ] && label="$label (SDL_RENDER_DRIVER=$renderer)"
+        # The run of the median share of a core.
+        awk -v n="$n" '$1 == n { print $2 / $3, $2, $3, $4, $5 }' window.results | sort -n |
+            awk -v label="$label" -v runs="$runs" '{ a[NR] = $0 } END {
+            split(a[int((NR + 1) / 2)], m, " ")
+            printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d); peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], runs, m[4], m[5] }'
     done
 else
     echo "no xvfb-run: the window was not measured"

@@ -1,10 +1,16 @@
 // Presenting a page: palette indices to the 32-bit pixels a window uploads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "kit/present.h"
 #include "kit/shown_picture.h"
+#include "kit/smooth_scale.h"
+#ifdef MOXYL_BENCH_SDL
+#include <SDL.h>
+#endif
 
 static void BM_PresentPage(benchmark::State& state) {
     Screen screen;
@@ -63,3 +69,123 @@ static void BM_PresentRecoloured(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PresentRecoloured);
+
+// The window's picture smoothed away from a whole multiple, 1000 x 750 (a window made that
+// size) and 1440 x 1080 (full screen at 1920 x 1080): the whole picture, as a window drawn
+// whole is, and a frame of play, where only what the changed bands reach is scaled again.
+// BM_StretchLinearWhole is what the window did before: SDL's own smoothing of the whole
+// picture every time something changed; BM_SharpChanged the same frame of play at a whole
+// multiple, where changed rows are copied as they are.
+namespace {
+
+// The frames of play of BM_PresentChanged, each converted as the window converts it.
+struct PlayFrames {
+    Screen screen;
+    ShownPicture picture{argbColours};
+    int frame = 0;
+    PlayFrames() {
+        setMode800x600(screen);
+        picture.update(screen);
+    }
+    Changes next(benchmark::State& state) {
+        state.PauseTiming();
+        fillScreen(screen, 0);
+        for (int y = 400; y < kScreenHeight; y += 3)
+            drawLine(screen, kModeReplace, 15, 0, y, 799, y - (frame % 9));
+        ++frame;
+        state.ResumeTiming();
+        return picture.update(screen);
+    }
+};
+
+std::vector<uint32_t> patternedPicture() {
+    Screen screen;
+    setMode800x600(screen);
+    for (int y = 0; y < kScreenHeight; y += 7)
+        drawLine(screen, kModeReplace, y & 255, 0, y, 799, 599 - y);
+    std::vector<uint32_t> pixels(kPixelsPerPage);
+    pageToArgb(screen.pages[0], argbColours(screen.palette), pixels.data());
+    return pixels;
+}
+
+}  // namespace
+
+static void BM_SmoothWhole(benchmark::State& state) {
+    const auto width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    std::vector<uint32_t> pixels = patternedPicture();
+    SmoothScaler scaler(width, height,
+                        std::max(1, std::min(width / kScreenWidth, height / kScreenHeight)));
+    std::vector<uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (auto _ : state) {
+        scaler.scale(pixels.data(), ScaledArea{0, 0, width, height}, out.data(),
+                     static_cast<std::size_t>(width));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SmoothWhole)->Args({1000, 750})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+
+static void BM_SmoothChanged(benchmark::State& state) {
+    const auto width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    PlayFrames play;
+    SmoothScaler scaler(width, height,
+                        std::max(1, std::min(width / kScreenWidth, height / kScreenHeight)));
+    std::vector<uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (auto _ : state) {
+        Changes changes = play.next(state);
+        for (int i = 0; i < changes.count; ++i) {
+            const ChangedArea& band = changes.bands[i];
+            ScaledArea area = scaler.reach(band.left, band.top, band.right, band.bottom);
+            if (area.empty()) continue;
+            scaler.scale(play.picture.pixels(), area,
+                         out.data() +
+                             static_cast<std::size_t>(area.top) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(area.left),
+                         static_cast<std::size_t>(width));
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SmoothChanged)->Args({1000, 750})->Args({1440, 1080})->Unit(benchmark::kMicrosecond);
+
+static void BM_SharpChanged(benchmark::State& state) {
+    PlayFrames play;
+    std::vector<uint32_t> out(kPixelsPerPage);
+    for (auto _ : state) {
+        Changes changes = play.next(state);
+        for (int i = 0; i < changes.count; ++i) {
+            const ChangedArea& band = changes.bands[i];
+            for (int y = band.top; y < band.bottom; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth +
+                                       static_cast<std::size_t>(band.left);
+                std::memcpy(out.data() + at, play.picture.pixels() + at,
+                            static_cast<std::size_t>(band.right - band.left) * sizeof(uint32_t));
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SharpChanged)->Unit(benchmark::kMicrosecond);
+
+#ifdef MOXYL_BENCH_SDL
+static void BM_StretchLinearWhole(benchmark::State& state) {
+    const auto width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    std::vector<uint32_t> pixels = patternedPicture();
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), kScreenWidth, kScreenHeight, 32, kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    for (auto _ : state) {
+        SDL_SoftStretchLinear(from, nullptr, to, nullptr);
+        benchmark::DoNotOptimize(to->pixels);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(to);
+    SDL_FreeSurface(from);
+}
+BENCHMARK(BM_StretchLinearWhole)
+    ->Args({1000, 750})
+    ->Args({1440, 1080})
+    ->Unit(benchmark::kMicrosecond);
+#endif

@@ -20,6 +20,7 @@
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
 #ifdef MOXYL_WINDOW
+#include "bike_icon.h"
 #include "platform/window_backend.h"
 #endif
 
@@ -52,6 +53,10 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const std::string&
         options.watching = true;
         options.title = "MOXYL II - watching " + watched;
     }
+    // The window's icon is the desktop's, drawn the same way.
+    constexpr int kIconSize = 64;
+    options.icon = drawBikeIcon(kIconSize);
+    options.iconSize = kIconSize;
     return makeWindowBackend(options, error);
 #else
     error = "this build has no window";

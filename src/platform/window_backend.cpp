@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -14,8 +15,11 @@
 #include "kit/shown_picture.h"
 #include "machine/retrace_pacer.h"
 #include "platform/controllers.h"
+#include "platform/fullscreen.h"
 #include "platform/pause.h"
+#include "platform/quiet_sound.h"
 #include "platform/window_picture.h"
+#include "platform/window_size.h"
 
 namespace {
 
@@ -53,24 +57,23 @@ public:
             SDL_Quit();
             return false;
         }
-        int scale = options.scale;
-        if (scale <= 0) {
-            // The largest whole multiple that fits the desktop, less room for the frame.
-            SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-            SDL_GetDisplayUsableBounds(0, &usable);
-            scale = std::max(1, std::min((usable.w - 40) / kScreenWidth, (usable.h - 80) / kScreenHeight));
-        }
+        SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        WindowSize size = windowSizeFor(options.scale, usable.w, usable.h);
+        if (!size.note.empty()) std::fprintf(stderr, "moxyl: %s\n", size.note.c_str());
         watching_ = options.watching;
         title_ = options.title.empty() ? "MOXYL II" : options.title;
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kScreenWidth * scale, kScreenHeight * scale,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                       (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        // Full screen is asked for once the window is there: how depends on the desktop.
+        window_ =
+            SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             error = SDL_GetError();
             SDL_Quit();
             return false;
         }
+        setIcon(options);
+        if (options.fullscreen) fullscreen_.set(window_, true);
         picture_ = makeWindowPicture(window_, error);
         if (!picture_) {
             shutDown();
@@ -112,6 +115,7 @@ public:
         // Only what changed since the last picture is converted and sent: in play the
         // sky between the display and the bike stays black, and the options screen's
         // pulsing colours light a few labels and no more.
+        fullscreen_.check(window_);
         Changes changes = shown_.update(screen);
         picture_->show(shown_.pixels(), changes, dirty_);
         dirty_ = false;
@@ -276,20 +280,40 @@ private:
     }
 
     void toggleFullscreen() {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        fullscreen_.toggle(window_);
         dirty_ = true;
     }
 
+    void setIcon(const WindowOptions& options) {
+        const auto bytes = static_cast<std::size_t>(options.iconSize) * options.iconSize * 4;
+        if (options.iconSize <= 0 || options.icon.size() != bytes) return;
+        // SDL copies the pixels; it only reads them here.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(options.icon.data()), options.iconSize, options.iconSize, 32,
+            options.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!icon) return;
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+
     void openAudio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound card: a silent bell
+        quietSoundLibrary();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            noSound();
+            return;
+        }
         SDL_AudioSpec want{};
         want.freq = kAudioRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 1024;
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (audio_ == 0) return;
+        if (audio_ == 0) {
+            // Left open, the sound would go on looking for a card ten times a second.
+            noSound();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
         auto count = static_cast<std::size_t>(kAudioRate * kBellSeconds);
         bellSamples_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -300,6 +324,13 @@ private:
             bellSamples_[i] = static_cast<int16_t>(wave * envelope * 6000);
         }
         SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    // No sound card: the bell is silent, and the player is told so once.
+    static void noSound() {
+        const std::string cause = SDL_GetError();
+        std::fprintf(stderr, "moxyl: no sound%s; the bell is silent\n",
+                     cause.empty() ? "" : (" (" + cause + ")").c_str());
     }
 
     void shutDown() {
@@ -315,6 +346,7 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    Fullscreen fullscreen_;
     std::unique_ptr<WindowPicture> picture_;
     SDL_AudioDeviceID audio_ = 0;
     std::vector<int16_t> bellSamples_;

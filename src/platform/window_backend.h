@@ -3,8 +3,10 @@
 // ticks and stands still while the game is paused.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/controller_map.h"
 #include "machine/machine.h"
@@ -18,6 +20,10 @@ struct WindowOptions {
     // Watching a recording: the keys steer the replay instead of the game. Space pauses
     // and goes on, Right and Left play faster (2x, 4x) and slower, Escape ends.
     bool watching = false;
+    // The window's icon: iconSize x iconSize pixels of red, green, blue and alpha bytes, row
+    // by row; none when empty.
+    std::vector<uint8_t> icon;
+    int iconSize = 0;
 };
 
 // nullptr with the cause in `error` when no window can be opened (no display).

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+
+#include "kit/smooth_scale.h"
 
 Placement placePicture(int width, int height) {
     Placement place;
@@ -104,11 +107,11 @@ private:
     int upscale_ = 0;
 };
 
-// The picture written by the processor into the window's own surface. At a whole
-// multiple only the bands that changed are copied and sent to the display: in play most of
-// the sky stays black, and a picture sent whole 60 times a second would cost more
-// than the game itself. At other sizes the window is drawn whole, nearest to the
-// whole multiple and then smoothed, as a renderer would.
+// The picture written by the processor into the window's own surface. Only the bands that
+// changed are turned into window pixels and sent to the display: in play most of the sky
+// stays black, and a picture sent whole 60 times a second would cost more than the game
+// itself. At a whole multiple each pixel is repeated; at other sizes it is smoothed, as
+// nearest to the whole multiple and then linearly to the window, as a renderer would.
 class SurfacePicture final : public WindowPicture {
 public:
     explicit SurfacePicture(SDL_Window* window) : window_(window) {}
@@ -132,7 +135,18 @@ public:
         if (!surface || surface->w <= 0 || surface->h <= 0 ||
             !wrap(pixels, surface->format->format))
             return;
+        // A new surface (the window resized, and the event not read yet) holds nothing yet.
+        if (surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+            surface_ = surface;
+            surfaceWidth_ = surface->w;
+            surfaceHeight_ = surface->h;
+            whole = true;
+        }
         Placement place = placePicture(surface->w, surface->h);
+        if (!place.sharp() && smoothable(surface)) {
+            showSmoothed(surface, pixels, changes, whole, place);
+            return;
+        }
         if (!whole && place.sharp()) {
             std::array<SDL_Rect, Changes::kMaxBands> sent{};
             for (int i = 0; i < changes.count; ++i) {
@@ -155,6 +169,82 @@ public:
     }
 
 private:
+    // Our scaler mixes four bytes a pixel, each alone, and the picture's words are in the
+    // surface's own order for these two formats.
+    static bool smoothable(const SDL_Surface* surface) {
+        const Uint32 format = surface->format->format;
+        return (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+               surface->pitch % 4 == 0;
+    }
+
+    // Away from a whole multiple only the rows and columns that the changed bands reach
+    // through the filter are scaled again and sent; the bars are filled only when the
+    // window is drawn whole.
+    void showSmoothed(SDL_Surface* surface, const uint32_t* pixels, const Changes& changes,
+                      bool whole, const Placement& place) {
+        if (!scaler_ || scaler_->width() != place.dest.w || scaler_->height() != place.dest.h ||
+            scaler_->multiple() != place.scale) {
+            scaler_.emplace(place.dest.w, place.dest.h, place.scale);
+            whole = true;
+        }
+        std::array<ScaledArea, Changes::kMaxBands> areas{};
+        int count = 0;
+        if (whole) {
+            areas[0] = ScaledArea{0, 0, place.dest.w, place.dest.h};
+            count = 1;
+        } else {
+            for (int i = 0; i < changes.count; ++i) {
+                const ChangedArea& band = changes.bands[i];
+                ScaledArea area = scaler_->reach(band.left, band.top, band.right, band.bottom);
+                if (area.empty()) continue;
+                // Bands lie top to bottom, and so do their reaches; where two meet, one
+                // copy does for both.
+                if (count > 0 && area.top <= areas[count - 1].bottom) {
+                    ScaledArea& last = areas[count - 1];
+                    last.left = std::min(last.left, area.left);
+                    last.right = std::max(last.right, area.right);
+                    last.bottom = std::max(last.bottom, area.bottom);
+                } else {
+                    areas[count++] = area;
+                }
+            }
+            if (count == 0) return;
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (whole) fillBars(surface, place.dest);
+        const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
+        auto* origin = static_cast<uint32_t*>(surface->pixels);
+        std::array<SDL_Rect, Changes::kMaxBands> sent{};
+        for (int i = 0; i < count; ++i) {
+            const ScaledArea& area = areas[i];
+            const int x = place.dest.x + area.left, y = place.dest.y + area.top;
+            scaler_->scale(
+                pixels, area,
+                origin + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x), pitch);
+            sent[i] = SDL_Rect{x, y, area.right - area.left, area.bottom - area.top};
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (whole) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            SDL_UpdateWindowSurfaceRects(window_, sent.data(), count);
+        }
+    }
+
+    // The black either side of (or above and below) the picture.
+    static void fillBars(SDL_Surface* surface, const SDL_Rect& dest) {
+        const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+        const SDL_Rect bars[] = {
+            {0, 0, surface->w, dest.y},
+            {0, dest.y + dest.h, surface->w, surface->h - dest.y - dest.h},
+            {0, dest.y, dest.x, dest.h},
+            {dest.x + dest.w, dest.y, surface->w - dest.x - dest.w, dest.h},
+        };
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+        }
+    }
+
     // An SDL surface over the caller's pixels, in the format that suits the window.
     bool wrap(const uint32_t* pixels, Uint32 displayFormat) {
         Uint32 format = pictureFormat(displayFormat);
@@ -206,6 +296,9 @@ private:
     SDL_Window* window_;
     SDL_Surface* picture_ = nullptr;
     SDL_Surface* upscaled_ = nullptr;
+    std::optional<SmoothScaler> scaler_;
+    const SDL_Surface* surface_ = nullptr;  // the surface last drawn into, and its size
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
 
 // Without a render node (a virtual display, a remote session) OpenGL would be emulated by the

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
+#include "bike_icon.h"
 #include "harness/screenshot.h"
+#include "kit/smooth_scale.h"
 #include "scenario/harness.h"
 
 namespace {
@@ -77,48 +83,87 @@ bool readWindowDump(const std::string& bytes, WindowDump& dump, std::string& err
 struct Shown {
     IndexedImage page;
     WindowDump window;
+    std::string err;       // the game's standard error
+    std::string geometry;  // the X window's real place and size, "WxH+X+Y", as it was dumped
+    std::string extra;     // what Play's shell wrote to extra.txt
 };
 
-// Plays kCrash in a window on a virtual screen of `screen` ("WxH"), writes the page of
-// tick 400 as a screenshot, resizes the window to `resize` ("W H") if given, and dumps
-// the window half a second later. `renderer` is SDL_RENDER_DRIVER for the game, or empty
-// for the game's own choice.
-bool showInWindow(const std::string& renderer, const std::string& screen,
-                  const std::string& options, const std::string& resize, Shown& shown) {
-    if (std::system("{ command -v Xvfb && command -v xwd && command -v xdotool; } >/dev/null") !=
-        0) {
-        ADD_FAILURE() << "Xvfb, xwd and xdotool are needed: scripts/install-deps.sh installs them";
+// One game in a window on a virtual display.
+struct Play {
+    std::string screen = "1280x1024";  // the virtual screen, "WxH"
+    std::string options;               // more of the game's options
+    std::string renderer;              // SDL_RENDER_DRIVER, or empty for the game's own choice
+    bool manager = false;              // a window manager (openbox) on the display
+    std::string first;  // shell run as soon as the window is there (the page still changes)
+    std::string then;   // shell run once the page of tick 400 is written (it no longer changes)
+    std::string keys = kCrash;
+};
+
+// The X window's real place and size as "WxH+X+Y": what the display shows, whatever SDL
+// believes.
+const char* const kGeometry =
+    "xwininfo -name 'MOXYL II' | awk '/Width:/ {w=$2} /Height:/ {h=$2} "
+    "/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} "
+    "END {print w \"x\" h \"+\" x \"+\" y}'";
+
+// Plays `play.keys` in a window, writes the page of tick 400 as a screenshot, and dumps
+// the window half a second after `play.then`.
+bool playInWindow(const Play& play, Shown& shown) {
+    if (std::system("{ command -v Xvfb && command -v xwd && command -v xdotool && command -v "
+                    "xwininfo; } >/dev/null") != 0) {
+        ADD_FAILURE() << "Xvfb, xwd, xdotool and xwininfo are needed: scripts/install-deps.sh "
+                         "installs them";
+        return false;
+    }
+    if (play.manager && std::system("command -v openbox >/dev/null") != 0) {
+        ADD_FAILURE() << "openbox is needed: scripts/install-deps.sh installs it";
         return false;
     }
     GameFolder folder;
-    folder.write("crash.keys", kCrash);
+    folder.write("crash.keys", play.keys);
     // Xvfb picks a free display itself and names it on descriptor 3, so that tests
     // running side by side never reach for the same one.
     const std::string script =
-        "Xvfb -displayfd 3 -nolisten tcp -screen 0 " + screen +
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 " + play.screen +
         "x24 3>display.txt 2>xvfb.txt & xvfb=$!\n"
         "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
         "export DISPLAY=:$(cat display.txt)\n" +
-        (renderer.empty() ? std::string("unset SDL_RENDER_DRIVER\n")
-                          : "export SDL_RENDER_DRIVER=" + shellQuote(renderer) + "\n") +
-        shellQuote(MOXYL_BINARY) + " --script crash.keys --shot t400:page.png --max-ticks 600 " +
-        options +
+        // Openbox names itself on the root window before it is ready to take windows (a
+        // window mapped then is never shown, and SDL waits for it for ever): a second more.
+        (play.manager ? "openbox --sm-disable >openbox.txt 2>&1 & manager=$!\n"
+                        "n=0; until xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window || "
+                        "[ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done; sleep 1\n"
+                      : std::string()) +
+        (play.renderer.empty() ? std::string("unset SDL_RENDER_DRIVER\n")
+                               : "export SDL_RENDER_DRIVER=" + shellQuote(play.renderer) + "\n") +
+        // A game that hangs fails the test instead of holding it up.
+        "timeout -k 5 60 " + shellQuote(MOXYL_BINARY) +
+        " --script crash.keys --shot t400:page.png --max-ticks 600 " + play.options +
         " >stdout.txt 2>stderr.txt & pid=$!\n"
-        "n=0; while [ ! -s page.png ] && kill -0 $pid 2>/dev/null && [ $n -lt 600 ]; do sleep "
+        "n=0; until xwininfo -name 'MOXYL II' >/dev/null 2>&1 || ! kill -0 $pid 2>/dev/null || "
+        "[ $n -ge 200 ]; do sleep 0.05; n=$((n + 1)); done\n" +
+        play.first +
+        "\nn=0; while [ ! -s page.png ] && kill -0 $pid 2>/dev/null && [ $n -lt 600 ]; do sleep "
         "0.05; n=$((n + 1)); done\n" +
-        (resize.empty() ? "" : "xdotool search --name 'MOXYL II' windowsize " + resize + "\n") +
-        "sleep 0.5; xwd -silent -name 'MOXYL II' >window.xwd\n"
-        "wait $pid; status=$?\n"
+        play.then + "\nsleep 0.5; " + kGeometry +
+        " >geometry.txt; xwd -silent -name 'MOXYL II' >window.xwd\n"
+        "wait $pid; status=$?\n" +
+        (play.manager ? "kill $manager; wait $manager\n" : "") +
         "kill $xvfb; wait $xvfb\n"
         "exit $status\n";
     folder.write("window.sh", script);
+    folder.write("extra.txt", "");
     const std::string command = "cd " + shellQuote(folder.path(".")) + " && sh window.sh";
     int raw = std::system(command.c_str());
     int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    EXPECT_EQ(status, 0) << folder.read("stderr.txt") << folder.read("xvfb.txt");
+    shown.err = folder.read("stderr.txt");
+    shown.geometry = folder.read("geometry.txt");
+    shown.extra = folder.read("extra.txt");
+    while (!shown.geometry.empty() && shown.geometry.back() == '\n') shown.geometry.pop_back();
+    EXPECT_EQ(status, 0) << shown.err << folder.read("xvfb.txt");
     std::string error;
     if (!readIndexedPng(folder.path("page.png"), shown.page, error)) {
-        ADD_FAILURE() << error << "\n" << folder.read("stderr.txt");
+        ADD_FAILURE() << error << "\n" << shown.err;
         return false;
     }
     if (!readWindowDump(folder.read("window.xwd"), shown.window, error)) {
@@ -126,6 +171,20 @@ bool showInWindow(const std::string& renderer, const std::string& screen,
         return false;
     }
     return status == 0;
+}
+
+// Plays kCrash in a window on a virtual screen of `screen` ("WxH"), writes the page of
+// tick 400 as a screenshot, resizes the window to `resize` ("W H") if given, and dumps
+// the window half a second later. `renderer` is SDL_RENDER_DRIVER for the game, or empty
+// for the game's own choice.
+bool showInWindow(const std::string& renderer, const std::string& screen,
+                  const std::string& options, const std::string& resize, Shown& shown) {
+    Play play;
+    play.renderer = renderer;
+    play.screen = screen;
+    play.options = options;
+    if (!resize.empty()) play.then = "xdotool search --name 'MOXYL II' windowsize " + resize;
+    return playInWindow(play, shown);
 }
 
 std::array<uint8_t, 3> pageColour(const IndexedImage& page, int x, int y) {
@@ -205,6 +264,228 @@ TEST_P(Window, SmoothsThePageIntoAWindowOfAnotherShape) {
     ASSERT_GT(lit, 1000);
     EXPECT_LT(static_cast<double>(difference) / (lit * 3.0), 40.0)
         << "the average difference of a lit pixel";
+}
+
+// Away from a whole multiple the window shows the page as the 4:3 rectangle in the
+// middle, smoothed, with black bars: exactly, pixel for pixel, the page smoothed whole by
+// the game's scaler, however the window came to be drawn (whole, or band by band).
+void expectSmoothedExactly(const Shown& shown, int width, int height) {
+    ASSERT_EQ(shown.window.width, width);
+    ASSERT_EQ(shown.window.height, height);
+    const int multiple = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+    const double fit = std::min(static_cast<double>(width) / kScreenWidth,
+                                static_cast<double>(height) / kScreenHeight);
+    const int w = static_cast<int>(std::lround(kScreenWidth * fit));
+    const int h = static_cast<int>(std::lround(kScreenHeight * fit));
+    const int left = (width - w) / 2, top = (height - h) / 2;
+    std::vector<uint32_t> argb(kPixelsPerPage);
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        const auto& c = shown.page.rgb[shown.page.pixels[i]];
+        argb[i] = 0xff000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    }
+    SmoothScaler scaler(w, h, multiple);
+    std::vector<uint32_t> want(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    scaler.scale(argb.data(), ScaledArea{0, 0, w, h}, want.data(), static_cast<std::size_t>(w));
+    int lit = 0, wrongCount = 0;
+    ScaledArea wrong{width, height, 0, 0};
+    std::string first;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::array<uint8_t, 3> expected{0, 0, 0};
+            if (x >= left && x < left + w && y >= top && y < top + h) {
+                const uint32_t p =
+                    want[static_cast<std::size_t>(y - top) * static_cast<std::size_t>(w) +
+                         static_cast<std::size_t>(x - left)];
+                expected = {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                            static_cast<uint8_t>(p)};
+            }
+            if (windowColour(shown.window, x, y) != expected) {
+                if (wrong.empty())
+                    first = "first at " + std::to_string(x) + ", " + std::to_string(y);
+                wrong.left = std::min(wrong.left, x);
+                wrong.top = std::min(wrong.top, y);
+                wrong.right = std::max(wrong.right, x + 1);
+                wrong.bottom = std::max(wrong.bottom, y + 1);
+                ++wrongCount;
+            }
+            lit += expected != std::array<uint8_t, 3>{0, 0, 0};
+        }
+    }
+    EXPECT_EQ(wrongCount, 0) << "window pixels unlike the page smoothed, " << first
+                             << ", all within columns " << wrong.left << ".." << wrong.right
+                             << ", rows " << wrong.top << ".." << wrong.bottom;
+    EXPECT_GT(lit, 1000) << "the crash screen should show more than a black page";
+}
+
+// A window made another size as soon as it opens: everything after (the ride, the crash,
+// the crash screen's smoke) reaches it as bands of change, each smoothed and sent alone.
+struct OddSize {
+    const char* screen;
+    int width, height;
+};
+
+class WindowAtAnOddSize : public testing::TestWithParam<OddSize> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowAtAnOddSize,
+    testing::Values(OddSize{"1280x1024", 1000, 750}, OddSize{"1280x1024", 1001, 699},
+                    OddSize{"1920x1080", 1360, 765}, OddSize{"1920x1440", 1700, 1300}),
+    [](const auto& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
+
+TEST_P(WindowAtAnOddSize, ShowsBandByBandWhatAWholeRedrawWould) {
+    const OddSize size = GetParam();
+    Play play;
+    play.screen = size.screen;
+    play.first = "xdotool search --name 'MOXYL II' windowsize " + std::to_string(size.width) + " " +
+                 std::to_string(size.height);
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    expectSmoothedExactly(shown, size.width, size.height);
+}
+
+// Full screen on a 1920 x 1080 display, with a window manager and without one (a bare X
+// server, where nothing answers a request for full screen): the X window itself covers
+// the display, and shows the whole picture. F11 goes back to the window and comes again;
+// the keys are pressed early, so that the crash after them reaches the window band by band.
+struct FullScreen {
+    const char* name;
+    bool manager;
+    const char* options;
+    const char* keys;  // pressed in the window as soon as it is there ("" for none)
+    bool full;         // full screen at the end
+};
+
+class WindowFullScreen : public testing::TestWithParam<FullScreen> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WindowFullScreen,
+    testing::Values(FullScreen{"BareXFromTheCommandLine", false, "--fullscreen", "", true},
+                    FullScreen{"BareXByF11", false, "", "F11", true},
+                    FullScreen{"BareXByAltEnterAndBack", false, "--fullscreen", "alt+Return",
+                               false},
+                    FullScreen{"BareXThereAndBackAndThere", false, "", "F11 F11 F11", true},
+                    FullScreen{"ManagedFromTheCommandLine", true, "--fullscreen", "", true},
+                    FullScreen{"ManagedThereAndBack", true, "", "F11 F11", false},
+                    FullScreen{"ManagedBackFromFullScreen", true, "--fullscreen", "F11", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(WindowFullScreen, CoversTheDisplayWithTheWholePicture) {
+    const FullScreen& c = GetParam();
+    Play play;
+    play.screen = "1920x1080";
+    play.manager = c.manager;
+    play.options = c.options;
+    std::istringstream keys(c.keys);
+    for (std::string key; keys >> key;) {
+        play.first += "xdotool search --name 'MOXYL II' windowfocus key " + key + "; sleep 0.7\n";
+    }
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    if (c.full) {
+        EXPECT_EQ(shown.geometry, "1920x1080+0+0");
+        expectSmoothedExactly(shown, 1920, 1080);
+    } else {
+        EXPECT_EQ(shown.geometry.substr(0, 8), "800x600+") << shown.geometry;
+        expectSharp(shown, 1);
+    }
+}
+
+// --scale beyond the screen: the largest whole multiple that fits, and one line that says so.
+// Nothing else reaches the terminal but the game's own lines (no sound card here: one line
+// says so, and the sound library's own complaints stay out).
+struct TooLarge {
+    const char* screen;
+    int scale;
+    const char* note;
+};
+
+class WindowScale : public testing::TestWithParam<TooLarge> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowScale,
+    testing::Values(
+        TooLarge{"1280x1024", 2,
+                 "moxyl: --scale 2 does not fit the screen's 1280 x 1024; using --scale 1\n"},
+        TooLarge{"1920x1080", 3,
+                 "moxyl: --scale 3 does not fit the screen's 1920 x 1080; using --scale 1\n"},
+        TooLarge{"1800x1400", 3,
+                 "moxyl: --scale 3 does not fit the screen's 1800 x 1400; using --scale 2\n"}),
+    [](const auto& info) {
+        return std::string(info.param.screen) + "Scale" + std::to_string(info.param.scale);
+    });
+
+TEST_P(WindowScale, KeepsTheWindowOnTheScreenAndSaysSo) {
+    const TooLarge& c = GetParam();
+    Play play;
+    play.screen = c.screen;
+    play.options = "--scale " + std::to_string(c.scale);
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    const int fits = c.scale == 3 && std::string(c.screen) == "1800x1400" ? 2 : 1;
+    expectSharp(shown, fits);
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(shown.geometry.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4)
+        << shown.geometry;
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_EQ(std::sscanf(c.screen, "%dx%d", &screenWidth, &screenHeight), 2);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, screenWidth);
+    EXPECT_LE(y + h, screenHeight);
+    EXPECT_NE(shown.err.find(c.note), std::string::npos) << shown.err;
+    // Under the sanitizers LeakSanitizer ends the program's output with the suppressions it
+    // used (tests/lsan.supp): its own lines, not the game's.
+    std::string err = shown.err;
+    const std::size_t used = err.find("Suppressions used:");
+    if (used != std::string::npos) err.erase(err.rfind("\n---", used) + 1);
+    std::istringstream lines(err);
+    int sound = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("moxyl: ", 0), 0u) << "a line not of the game's own: " << line;
+        sound += line.find("sound") != std::string::npos;
+    }
+    EXPECT_LE(sound, 1) << shown.err;
+}
+
+// The window's icon is the desktop icon's drawing, pixel for pixel, as the window manager
+// reads it (_NET_WM_ICON: width, height, then 0xAARRGGBB a pixel).
+TEST(WindowIcon, IsTheBikeOfTheDesktopIcon) {
+    Play play;
+    play.then = "xprop -name 'MOXYL II' -notype -f _NET_WM_ICON 32c _NET_WM_ICON >extra.txt";
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    const std::size_t equals = shown.extra.find('=');
+    ASSERT_NE(equals, std::string::npos) << shown.extra;
+    std::vector<uint32_t> words;
+    std::string text = shown.extra.substr(equals + 1);
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::istringstream in(text);
+    for (unsigned long word; in >> word;) words.push_back(static_cast<uint32_t>(word));
+    const std::vector<uint8_t> rgba = drawBikeIcon(64);
+    ASSERT_EQ(words.size(), 2 + rgba.size() / 4);
+    EXPECT_EQ(words[0], 64u);
+    EXPECT_EQ(words[1], 64u);
+    for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+        const uint32_t want = uint32_t{rgba[i * 4 + 3]} << 24 | uint32_t{rgba[i * 4]} << 16 |
+                              uint32_t{rgba[i * 4 + 1]} << 8 | rgba[i * 4 + 2];
+        ASSERT_EQ(words[2 + i], want) << "icon pixel " << i;
+    }
+}
+
+// Without a sound card the sound is shut again once it fails to open: no thread of SDL's
+// goes on looking for a card, and the game runs on one thread.
+TEST(WindowWithoutSound, SaysSoOnceAndLeavesNoThreadBehind) {
+    Play play;
+    // $pid is the timeout that runs the game; the game is its child.
+    play.then = "ls /proc/$(pgrep -P $pid)/task | wc -l >extra.txt";
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    const std::size_t said = shown.err.find("moxyl: no sound");
+    if (said == std::string::npos) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(shown.err.find("moxyl: no sound", said + 1), std::string::npos) << shown.err;
+    EXPECT_EQ(std::atoi(shown.extra.c_str()), 1) << "threads of the game";
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#include "kit/smooth_scale.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The mixing loops are built twice on x86-64 Linux, for AVX2 and for any processor, and
+// the one that suits the processor is picked when the program starts: twice the bytes
+// at once where AVX2 is there.
+#if defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+#define MOXYL_BOTH_WAYS __attribute__((target_clones("avx2", "default")))
+#else
+#define MOXYL_BOTH_WAYS
+#endif
+
+// Bytes a and b mixed, b by w out of 256, one byte at a time: sixteen bits hold every
+// product and sum (255 * 256 at most), so that the compiler mixes many bytes at once.
+inline uint8_t mixByte(uint8_t a, uint8_t b, uint16_t v, uint16_t w) {
+    return static_cast<uint8_t>(static_cast<uint16_t>(a * v + b * w) >> 8);
+}
+
+// `count` bytes of a and b mixed by one weight.
+MOXYL_BOTH_WAYS void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out,
+                             std::size_t count) {
+    const auto v = static_cast<uint16_t>(256 - w);
+    for (std::size_t i = 0; i < count; ++i) out[i] = mixByte(a[i], b[i], v, w);
+}
+
+// `count` bytes of a and b mixed, each by its own weight.
+MOXYL_BOTH_WAYS void mixEach(const uint8_t* a, const uint8_t* b, const uint8_t* w, uint8_t* out,
+                             std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = mixByte(a[i], b[i], static_cast<uint16_t>(256 - w[i]), w[i]);
+}
+
+// Each column's two pixels side by side in one load; where a column takes one pixel
+// alone (weight 0) the other is read but counts for nothing.
+void gatherPairs(const uint32_t* row, const int* first, uint32_t* a, uint32_t* b,
+                 std::size_t count) {
+    for (std::size_t x = 0; x < count; ++x) {
+        uint64_t pair = 0;
+        std::memcpy(&pair, row + first[x], sizeof pair);
+        a[x] = static_cast<uint32_t>(pair);
+        b[x] = static_cast<uint32_t>(pair >> 32);
+    }
+}
+
+}  // namespace
+
+SmoothScaler::SmoothScaler(int width, int height, int multiple)
+    : multiple_(std::max(1, multiple)),
+      columns_(taps(std::max(1, width), kScreenWidth, multiple_)),
+      rows_(taps(std::max(1, height), kScreenHeight, multiple_)) {
+    // Across a row the two pixels each column mixes, and its weight once for each byte.
+    for (const Tap& tap : columns_) {
+        first_.push_back(tap.index);
+        for (int i = 0; i < 4; ++i) weights_.push_back(static_cast<uint8_t>(tap.weight));
+    }
+}
+
+// Pixel x of `size` has its middle at (x + 1/2) * size of the enlarged picture / size,
+// less a half, in the enlarged picture of `source` * `multiple` pixels; it mixes the two
+// enlarged pixels either side of that point, which are often one pixel of the picture.
+std::vector<SmoothScaler::Tap> SmoothScaler::taps(int size, int source, int multiple) {
+    const int64_t enlarged = int64_t{source} * multiple;
+    const int64_t twice = int64_t{size} * 2;
+    std::vector<Tap> out(static_cast<std::size_t>(size));
+    for (int x = 0; x < size; ++x) {
+        // The point, in halves of the scaled pixel: (2x + 1) * enlarged / (2 size) - 1/2.
+        const int64_t at = (2 * int64_t{x} + 1) * enlarged - size;
+        int64_t i = at <= 0 ? 0 : at / twice;
+        int64_t rest = at <= 0 ? 0 : at % twice;
+        if (i >= enlarged - 1) {
+            i = enlarged - 1;
+            rest = 0;
+        }
+        const auto weight = static_cast<uint32_t>((rest * 256 + size) / twice);
+        const int a = static_cast<int>(i / multiple);
+        const int b = static_cast<int>(std::min(i + 1, enlarged - 1) / multiple);
+        Tap& tap = out[static_cast<std::size_t>(x)];
+        if (a == b || weight == 0) {
+            tap = Tap{a, 0};
+        } else if (weight >= 256) {
+            tap = Tap{b, 0};
+        } else {
+            tap = Tap{a, weight};
+        }
+    }
+    return out;
+}
+
+void SmoothScaler::reachOf(const std::vector<Tap>& taps, int from, int to, int& first, int& last) {
+    first = 0;
+    last = 0;
+    const int size = static_cast<int>(taps.size());
+    for (int x = 0; x < size; ++x) {
+        const Tap& t = taps[static_cast<std::size_t>(x)];
+        const bool reached = (t.index >= from && t.index < to) ||
+                             (t.weight > 0 && t.index + 1 >= from && t.index + 1 < to);
+        if (!reached) continue;
+        if (last == 0) first = x;
+        last = x + 1;
+    }
+}
+
+ScaledArea SmoothScaler::reach(int left, int top, int right, int bottom) const {
+    ScaledArea area;
+    if (left >= right || top >= bottom) return area;
+    reachOf(columns_, left, right, area.left, area.right);
+    reachOf(rows_, top, bottom, area.top, area.bottom);
+    if (area.empty() || area.left >= area.right) return ScaledArea{};
+    return area;
+}
+
+void SmoothScaler::scaleRow(const uint32_t* row, int left, int right, uint32_t* out) {
+    const auto count = static_cast<std::size_t>(right - left);
+    firstPixels_.resize(count);
+    secondPixels_.resize(count);
+    gatherPairs(row, first_.data() + left, firstPixels_.data(), secondPixels_.data(), count);
+    mixEach(reinterpret_cast<const uint8_t*>(firstPixels_.data()),
+            reinterpret_cast<const uint8_t*>(secondPixels_.data()),
+            weights_.data() + static_cast<std::size_t>(left) * 4, reinterpret_cast<uint8_t*>(out),
+            count * 4);
+}
+
+void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
+                         std::size_t pitch) {
+    area.left = std::max(area.left, 0);
+    area.top = std::max(area.top, 0);
+    area.right = std::min(area.right, width());
+    area.bottom = std::min(area.bottom, height());
+    if (area.empty() || area.left >= area.right) return;
+    const auto across = static_cast<std::size_t>(area.right - area.left);
+    for (auto& row : across_) row.resize(across);
+    acrossRow_[0] = acrossRow_[1] = -1;
+    // Row j of the picture scaled across, kept in slot j & 1: the two rows a scaled row mixes
+    // are always in different slots.
+    auto scaledAcross = [&](int j) -> const uint32_t* {
+        const int slot = j & 1;
+        if (acrossRow_[slot] != j) {
+            const uint32_t* row = pixels + static_cast<std::size_t>(j) * kScreenWidth;
+            if (j == kScreenHeight - 1) {
+                // The last column's pair would reach past the picture's end: a copy of the
+                // row with one pixel more.
+                lastRow_.assign(row, row + kScreenWidth);
+                lastRow_.push_back(0);
+                row = lastRow_.data();
+            }
+            scaleRow(row, area.left, area.right, across_[slot].data());
+            acrossRow_[slot] = j;
+        }
+        return across_[slot].data();
+    };
+    for (int y = area.top; y < area.bottom; ++y, out += pitch) {
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        const uint32_t* a = scaledAcross(tap.index);
+        if (tap.weight == 0) {
+            std::memcpy(out, a, across * sizeof(uint32_t));
+            continue;
+        }
+        const uint32_t* b = scaledAcross(tap.index + 1);
+        mixRows(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
+                static_cast<uint16_t>(tap.weight), reinterpret_cast<uint8_t*>(out), across * 4);
+    }
+}
