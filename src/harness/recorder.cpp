@@ -103,7 +103,10 @@ void Recorder::passDrawn(Machine& m) {
 
 void Recorder::passEnded(const GameState& g, const Machine& m, const char* end) {
     if (!trace_.is_open()) return;
-    trace_ << traceLine(g, m, moment_, end) << '\n';
+    // One write a pass: the line and its end together.
+    std::string line = traceLine(g, m, moment_, end);
+    line += '\n';
+    trace_.write(line.data(), static_cast<std::streamsize>(line.size()));
     trace_.flush();
 }
 

@@ -202,7 +202,9 @@ struct RowWidths {
 // width, so each is found from the one asked for last by a few exact comparisons
 // in place of two square roots and two divisions. Where the width jumps further
 // (the ends of a round shape, or a very flat one) it is worked out afresh, so a
-// row never costs more than a few steps.
+// row never costs more than a few steps. Num holds the squares: 64 bits are
+// enough for radii below 2^15, the game's every one.
+template <typename Num>
 class HalfWidths {
 public:
     HalfWidths(int64_t rx, int64_t ry)
@@ -214,9 +216,9 @@ public:
         for (const Known& k : known_) {
             if (k.b == b) return k.h;
         }
-        const UWide m = 4 * rx2_ * (ry2_ - square(b));
-        const UWide odd = static_cast<UWide>(2 * b - 1 < 0 ? 1 : 2 * b - 1);
-        const UWide n = rx2_ * (4 * ry2_ - odd * odd);
+        const Num m = 4 * rx2_ * (ry2_ - square(b));
+        const Num odd = static_cast<Num>(2 * b - 1 < 0 ? 1 : 2 * b - 1);
+        const Num n = rx2_ * (4 * ry2_ - odd * odd);
         if (!walked_ || !walk(m, n)) widths_ = exact(m, n);
         walked_ = true;
         const int64_t h = std::max(widths_.across, widths_.up);
@@ -232,10 +234,10 @@ private:
         int64_t b = -1, h = 0;
     };
 
-    static UWide square(int64_t v) { return static_cast<UWide>(v) * static_cast<UWide>(v); }
+    static Num square(int64_t v) { return static_cast<Num>(v) * static_cast<Num>(v); }
 
     // As ellipseHalfWidth: ry^2 (2a - 1)^2 < m and 4 ry^2 a^2 < n.
-    RowWidths exact(UWide m, UWide n) const {
+    RowWidths exact(Num m, Num n) const {
         RowWidths w{-1, 0};
         if (m > 0) {
             const uint64_t k = isqrt(m - 1) / uy_;
@@ -247,7 +249,7 @@ private:
 
     // Moves widths_ to this row's in at most kMostSteps steps each; false when
     // that is not enough.
-    bool walk(UWide m, UWide n) {
+    bool walk(Num m, Num n) {
         const auto fitsAcross = [&](int64_t a) { return a >= 1 && ry2_ * square(2 * a - 1) < m; };
         const auto fitsUp = [&](int64_t a) { return 4 * ry2_ * square(a) < n; };
         int steps = 0;
@@ -280,7 +282,7 @@ private:
     }
 
     int64_t rx_, ry_;
-    UWide rx2_, ry2_;
+    Num rx2_, ry2_;
     uint64_t uy_;
     RowWidths widths_{-1, 0};
     bool walked_ = false;
@@ -290,7 +292,12 @@ private:
 
 void ellipseShape(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry, bool filled) {
     if (rx < 0 || ry < 0) return;
-    HalfWidths halfWidth(rx, ry);
+    if (rx < (1 << 15) && ry < (1 << 15)) {
+        HalfWidths<uint64_t> halfWidth(rx, ry);
+        ellipseRows(s, mode, colour, cx, cy, rx, ry, filled, [&](int64_t b) { return halfWidth(b); });
+        return;
+    }
+    HalfWidths<UWide> halfWidth(rx, ry);
     ellipseRows(s, mode, colour, cx, cy, rx, ry, filled, [&](int64_t b) { return halfWidth(b); });
 }
 

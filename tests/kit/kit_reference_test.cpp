@@ -221,13 +221,13 @@ std::vector<Curve> curves() {
     for (int r = 0; r <= 40; ++r) {
         for (int x : xs) out.push_back({x, ys[r % 6], r, r});
     }
-    for (int r : {-1, 45, 100, 149, 150, 285, 300, 1000, 100000}) {
+    for (int r : {-1, 45, 100, 149, 150, 285, 300, 1000, 32767, 32768, 100000}) {
         for (int x : xs) {
             for (int y : ys) out.push_back({x, y, r, r});
         }
     }
     // Ellipses round and flat, lines of radius 0, and huge radii.
-    const int radii[] = {-1, 0, 1, 2, 3, 7, 15, 33, 120, 401, 5000, 1 << 20, INT_MAX};
+    const int radii[] = {-1, 0, 1, 2, 3, 7, 15, 33, 120, 401, 5000, 32767, 32768, 1 << 20, INT_MAX};
     for (int rx : radii) {
         for (int ry : radii) {
             out.push_back({400, 300, rx, ry});
