@@ -176,7 +176,7 @@ std::vector<Line> lines() {
                        799,     800,        100000,         (1 << 24) - 1, 1 << 24, INT_MAX};
     for (int a : far) {
         for (int b : far) {
-            out.push_back({a, b, -a / 2 + 400, b / 3 + 300});
+            out.push_back({a, b, static_cast<int>(400 - int64_t{a} / 2), b / 3 + 300});
             out.push_back({a, 300, b, 301});
             out.push_back({400, a, 401, b});
             out.push_back({a, b, b, a});
