@@ -7,6 +7,7 @@
 #include <array>
 
 #include "kit/kit.h"
+#include "kit/kit_reference.h"
 
 namespace {
 
@@ -86,5 +87,57 @@ void BM_HugeLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HugeLine);
+
+// The heads-up display's lines of text, by the quick path and by the reference.
+template <auto Draw>
+void hudText(benchmark::State& state) {
+    Screen s;
+    setMode800x600(s);
+    for (auto _ : state) {
+        Draw(s, kModeReplace, 14, 0, "Score: 12340   Speed: 170   Turbo: 45\xf8 ", 10, 10);
+        Draw(s, kModeReplace, 15, 0, "Back Flip + Kickout", 324, 40);
+        Draw(s, kModeXor, 10, 0, "FANTASTIC LANDING!  98%", 308, 60);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_HudText(benchmark::State& state) { hudText<drawText>(state); }
+void BM_HudTextReference(benchmark::State& state) { hudText<drawTextReference>(state); }
+BENCHMARK(BM_HudText);
+BENCHMARK(BM_HudTextReference);
+
+// The bike's 20 lines at an angle, by the quick path and by the reference.
+template <auto Draw>
+void bikeLines(benchmark::State& state) {
+    Screen s;
+    setMode800x600(s);
+    std::array<Point3, 19> points{};
+    rotatePoints(19, 195, 555, 0, 20, 30, 10, kFigure.data(), points.data());
+    for (auto _ : state) {
+        for (const auto& [a, b] : kJoins) {
+            Draw(s, kModeReplace, 15, points[a].x, points[a].y, points[b].x, points[b].y);
+        }
+        Draw(s, kModeReplace, 250, 0, 570, 800, 570);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_BikeLines(benchmark::State& state) { bikeLines<drawLine>(state); }
+void BM_BikeLinesReference(benchmark::State& state) { bikeLines<drawLineReference>(state); }
+BENCHMARK(BM_BikeLines);
+BENCHMARK(BM_BikeLinesReference);
+
+// The intro zoom's largest wheel, by the quick path and by the reference.
+template <auto Draw>
+void zoomWheel(benchmark::State& state) {
+    Screen s;
+    setMode800x600(s);
+    for (auto _ : state) {
+        Draw(s, kModeReplace, 15, 231, 555, 150);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_ZoomWheel(benchmark::State& state) { zoomWheel<drawCircle>(state); }
+void BM_ZoomWheelReference(benchmark::State& state) { zoomWheel<drawCircleReference>(state); }
+BENCHMARK(BM_ZoomWheel);
+BENCHMARK(BM_ZoomWheelReference);
 
 }  // namespace

@@ -46,13 +46,30 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     auto* seedOption = app.add_option("--seed", seed, "seed of the random generator")
                            ->type_name("N")
                            ->check(CLI::NonNegativeNumber);
-    auto* clockOption = app.add_option("--clock", clock, "start time of day, seconds since midnight")
+    // A day has 86400 seconds and the clock wraps at midnight, so 86400 itself is
+    // refused; written as a test that also refuses a NaN.
+    const CLI::Validator dayClock(
+        [](const std::string& text) -> std::string {
+            double v = 0;
+            if (!CLI::detail::lexical_cast(text, v)) return "'" + text + "' is not a number";
+            if (!(v >= 0 && v < 86400)) {
+                return "'" + text + "' is not from 0 up to but not including 86400";
+            }
+            return {};
+        },
+        "");
+    auto* clockOption = app.add_option("--clock", clock,
+                                       "start time of day, seconds since midnight: "
+                                       "0 up to but not including 86400")
                             ->type_name("SECONDS")
-                            ->check(CLI::Range(0.0, 86399.999999));
+                            ->check(dayClock);
     app.add_option("--trace", line.trace, "write one JSON line per pass of the frame loop")
         ->type_name("FILE");
     app.add_option("--shot", shots, "write a screenshot (tN or fN); may be given several times")
         ->type_name("WHEN:FILE.png")
+        // One value each time: a greedy --shot would swallow the code word after it.
+        ->expected(1)
+        ->allow_extra_args(false)
         ->take_all();
     auto* maxOption = app.add_option("--max-ticks", maxTicks, "end the program after N retraces")
                           ->type_name("N")

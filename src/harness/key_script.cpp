@@ -99,7 +99,9 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
         if (word == "clock") {
             double clock = 0;
             if (!parseReal(rest, clock) || clock < 0 || clock >= 86400) {
-                return fail("clock needs seconds since midnight (0 to 86400), found '" + std::string(rest) + "'");
+                return fail(
+                    "clock needs seconds since midnight (0 up to but not including 86400), found '" +
+                    std::string(rest) + "'");
             }
             script.clock = clock;
             continue;

@@ -1,39 +1,83 @@
 #include "harness/trace.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 
 namespace {
 
+// Appends a JSON text of `bytes` to out: each byte stands as the character of the
+// same number.
+void appendJsonText(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            const char esc[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(esc, sizeof esc);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+// The fields of one object, written straight into the line: a pass writes some
+// ninety of them, so no field makes a string of its own.
 class JsonObject {
 public:
     explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
-    void raw(const char* key, const std::string& value) {
-        if (!first_) out_ += ',';
-        first_ = false;
-        out_ += '"';
-        out_ += key;
-        out_ += "\":";
+    void raw(const char* key, std::string_view value) {
+        this->key(key);
         out_ += value;
     }
-    void integer(const char* key, long long v) { raw(key, std::to_string(v)); }
-    // Reals with enough digits to read back the same value: 9 for float, 17 for double.
+    void integer(const char* key, long long v) {
+        this->key(key);
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+        out_.append(digits, end);
+    }
+    void unsignedInteger(const char* key, unsigned long long v) {
+        this->key(key);
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+        out_.append(digits, end);
+    }
+    // Reals with enough digits to read back the same value: 9 for float, 17 for
+    // double, as printf's %.9g and %.17g write them (to_chars in the general form
+    // with a precision is defined to give printf's characters).
     void real(const char* key, double v, int digits) {
         if (!std::isfinite(v)) {
             raw(key, "null");
             return;
         }
+        this->key(key);
         char text[40];
-        std::snprintf(text, sizeof text, "%.*g", digits, v);
-        raw(key, text);
+        const auto [end, ec] =
+            std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits);
+        out_.append(text, end);
     }
     void single(const char* key, float v) { real(key, v, 9); }
     void dbl(const char* key, double v) { real(key, v, 17); }
-    void text(const char* key, const std::string& v) { raw(key, jsonText(v)); }
+    void text(const char* key, std::string_view v) {
+        this->key(key);
+        appendJsonText(out_, v);
+    }
     void close() { out_ += '}'; }
 
 private:
+    void key(const char* name) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+    }
+
     std::string& out_;
     bool first_ = true;
 };
@@ -41,21 +85,9 @@ private:
 }  // namespace
 
 std::string jsonText(std::string_view bytes) {
-    std::string out = "\"";
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    std::string out;
+    appendJsonText(out, bytes);
+    return out;
 }
 
 std::string traceLine(const GameState& g, const Machine& m, const PassMoment& moment, const char* end) {
@@ -66,10 +98,10 @@ std::string traceLine(const GameState& g, const Machine& m, const PassMoment& mo
     j.integer("run", m.run());
     j.integer("tick", m.tick());
     j.dbl("time", moment.startTime);
-    j.raw("seed", std::to_string(m.seed()));
+    j.unsignedInteger("seed", m.seed());
     j.integer("draws", moment.startDraws);
     j.integer("beeps", m.beeps());
-    j.raw("end", jsonText(end));
+    j.text("end", end);
 
     j.integer("gameMode", g.gameMode);
     j.integer("frameDelay", g.frameDelay);
@@ -136,13 +168,20 @@ std::string traceLine(const GameState& g, const Machine& m, const PassMoment& mo
     j.integer("firePalette", g.firePalette);
     j.integer("smokeCooling", g.smokeCooling);
 
-    std::string points = "[";
+    j.raw("bikePoints", "[");
     for (int i = 1; i <= 19; ++i) {
         const Point3& p = g.bikePoints[static_cast<std::size_t>(i)];
-        if (i > 1) points += ',';
-        points += '[' + std::to_string(p.x) + ',' + std::to_string(p.y) + ',' + std::to_string(p.z) + ']';
+        if (i > 1) out += ',';
+        char digits[24];
+        out += '[';
+        for (const int16_t v : {p.x, p.y, p.z}) {
+            const auto [stop, ec] = std::to_chars(digits, digits + sizeof digits, v);
+            out.append(digits, stop);
+            out += ',';
+        }
+        out.back() = ']';
     }
-    j.raw("bikePoints", points + "]");
+    out += ']';
     j.close();
     return out;
 }

@@ -11,8 +11,13 @@
 #include "kit/kit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <optional>
+
+#include "kit/kit_reference.h"
 
 namespace {
 
@@ -58,6 +63,34 @@ void withMode(int mode, Body body) {
     }
 }
 
+// As withMode, with operations that take a pixel or eight pixels at once (a
+// byte or a 64-bit word of the page) and the colour spread as wide.
+template <typename Body>
+void withWideMode(int mode, Body body) {
+    switch (mode) {
+        case kModeNone:
+            return;
+        case kModeReplace:
+            body([](auto& p, auto c) { p = c; });
+            return;
+        case kModeXor:
+            body([](auto& p, auto c) {
+                p = static_cast<std::remove_reference_t<decltype(p)>>(p ^ c);
+            });
+            return;
+        case kModeOr:
+            body([](auto& p, auto c) {
+                p = static_cast<std::remove_reference_t<decltype(p)>>(p | c);
+            });
+            return;
+        default:
+            body([](auto& p, auto c) {
+                p = static_cast<std::remove_reference_t<decltype(p)>>(p & c);
+            });
+            return;
+    }
+}
+
 uint8_t low8(int colour) { return static_cast<uint8_t>(colour); }
 
 // One row from x1 to x2 inclusive (x1 <= x2), clipped.
@@ -71,12 +104,16 @@ void span(std::vector<uint8_t>& page, Op op, uint8_t c, int64_t y, int64_t x1, i
     for (int64_t x = x1; x <= x2; ++x) op(*p++, c);
 }
 
-Wide floorDiv(Wide a, Wide b) {  // b > 0
-    Wide q = a / b;
+template <typename Num>
+Num floorDiv(Num a, Num b) {  // b > 0
+    Num q = a / b;
     if (a % b != 0 && a < 0) --q;
     return q;
 }
-Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }  // b > 0
+template <typename Num>
+Num ceilDiv(Num a, Num b) {  // b > 0
+    return -floorDiv(-a, b);
+}
 
 // Largest m with m * m <= n.
 uint64_t isqrt(UWide n) {
@@ -123,8 +160,11 @@ int64_t ellipseHalfWidth(int64_t rx, int64_t ry, int64_t b) {
 // The outline or the disc of an axis-aligned ellipse, row by row over the
 // visible rows only. The outline is the edge of the disc: in row b (b >= 0) the
 // pixels from halfWidth(b + 1) + 1 out to halfWidth(b), and at least the last of
-// them, mirrored to both sides. Every pixel comes once.
-void ellipseShape(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry, bool filled) {
+// them, mirrored to both sides. Every pixel comes once. `halfWidth` gives
+// ellipseHalfWidth(rx, ry, b).
+template <typename HalfWidth>
+void ellipseRows(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry, bool filled,
+                 HalfWidth halfWidth) {
     if (rx < 0 || ry < 0) return;
     const int64_t x0 = cx;
     const int64_t y0 = cy;
@@ -139,16 +179,126 @@ void ellipseShape(Screen& s, int mode, int colour, int cx, int cy, int rx, int r
         for (int64_t t = top; t <= bottom; ++t) {
             const int64_t b = t < 0 ? -t : t;
             const int64_t y = y0 + t;
-            const int64_t h = ellipseHalfWidth(ax, ay, b);
+            const int64_t h = halfWidth(b);
             if (filled) {
                 span(page, op, c, y, x0 - h, x0 + h);
                 continue;
             }
-            const int64_t lo = std::min(ellipseHalfWidth(ax, ay, b + 1) + 1, h);
+            const int64_t lo = std::min(halfWidth(b + 1) + 1, h);
             span(page, op, c, y, x0 + lo, x0 + h);
             span(page, op, c, y, x0 - h, x0 - std::max<int64_t>(lo, 1));
         }
     });
+}
+
+// The two parts of ellipseHalfWidth's answer in a row b <= ry of a true
+// ellipse: the largest a >= 1 whose inner vertical edge fits (-1: none) and the
+// largest a >= 0 whose inner horizontal edge fits.
+struct RowWidths {
+    int64_t across, up;
+};
+
+// ellipseHalfWidth row by row: rows next to each other have nearly the same half
+// width, so each is found from the one asked for last by a few exact comparisons
+// in place of two square roots and two divisions. Where the width jumps further
+// (the ends of a round shape, or a very flat one) it is worked out afresh, so a
+// row never costs more than a few steps. Num holds the squares: 64 bits are
+// enough for radii below 2^15, the game's every one.
+template <typename Num>
+class HalfWidths {
+public:
+    HalfWidths(int64_t rx, int64_t ry)
+        : rx_(rx), ry_(ry), rx2_(square(rx)), ry2_(square(ry)), uy_(static_cast<uint64_t>(ry)) {}
+
+    int64_t operator()(int64_t b) {
+        if (b > ry_) return -1;
+        if (rx_ == 0 || ry_ == 0) return ry_ == 0 ? rx_ : 0;
+        for (const Known& k : known_) {
+            if (k.b == b) return k.h;
+        }
+        const Num m = 4 * rx2_ * (ry2_ - square(b));
+        const Num odd = static_cast<Num>(2 * b - 1 < 0 ? 1 : 2 * b - 1);
+        const Num n = rx2_ * (4 * ry2_ - odd * odd);
+        if (!walked_ || !walk(m, n)) widths_ = exact(m, n);
+        walked_ = true;
+        const int64_t h = std::max(widths_.across, widths_.up);
+        known_[older_] = {b, h};
+        older_ ^= 1;
+        return h;
+    }
+
+private:
+    static constexpr int kMostSteps = 16;
+
+    struct Known {
+        int64_t b = -1, h = 0;
+    };
+
+    static Num square(int64_t v) { return static_cast<Num>(v) * static_cast<Num>(v); }
+
+    // As ellipseHalfWidth: ry^2 (2a - 1)^2 < m and 4 ry^2 a^2 < n.
+    RowWidths exact(Num m, Num n) const {
+        RowWidths w{-1, 0};
+        if (m > 0) {
+            const uint64_t k = isqrt(m - 1) / uy_;
+            if (k >= 1) w.across = static_cast<int64_t>((k + 1) / 2);
+        }
+        w.up = static_cast<int64_t>(isqrt(n - 1) / (2 * uy_));
+        return w;
+    }
+
+    // Moves widths_ to this row's in at most kMostSteps steps each; false when
+    // that is not enough.
+    bool walk(Num m, Num n) {
+        const auto fitsAcross = [&](int64_t a) { return a >= 1 && ry2_ * square(2 * a - 1) < m; };
+        const auto fitsUp = [&](int64_t a) { return 4 * ry2_ * square(a) < n; };
+        int steps = 0;
+        int64_t a = std::max<int64_t>(widths_.across, 1);
+        if (fitsAcross(a)) {
+            while (fitsAcross(a + 1)) {
+                if (++steps > kMostSteps) return false;
+                ++a;
+            }
+        } else {
+            do {
+                if (++steps > kMostSteps) return false;
+                --a;
+            } while (a >= 1 && !fitsAcross(a));
+        }
+        int64_t u = widths_.up;
+        if (fitsUp(u)) {
+            while (fitsUp(u + 1)) {
+                if (++steps > 2 * kMostSteps) return false;
+                ++u;
+            }
+        } else {
+            do {
+                if (++steps > 2 * kMostSteps) return false;
+                --u;
+            } while (u > 0 && !fitsUp(u));
+        }
+        widths_ = {a >= 1 ? a : -1, u};
+        return true;
+    }
+
+    int64_t rx_, ry_;
+    Num rx2_, ry2_;
+    uint64_t uy_;
+    RowWidths widths_{-1, 0};
+    bool walked_ = false;
+    std::array<Known, 2> known_{};  // the two asked for last
+    size_t older_ = 0;
+};
+
+void ellipseShape(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry, bool filled) {
+    if (rx < 0 || ry < 0) return;
+    if (rx < (1 << 15) && ry < (1 << 15)) {
+        HalfWidths<uint64_t> halfWidth(rx, ry);
+        ellipseRows(s, mode, colour, cx, cy, rx, ry, filled, [&](int64_t b) { return halfWidth(b); });
+        return;
+    }
+    HalfWidths<UWide> halfWidth(rx, ry);
+    ellipseRows(s, mode, colour, cx, cy, rx, ry, filled, [&](int64_t b) { return halfWidth(b); });
 }
 
 const std::array<int, 360>& sineTable() {
@@ -194,6 +344,9 @@ void setDrawPage(Screen& s, int page) {
     if (page == 0 || page == 1) s.drawPage = page;
 }
 
+uint8_t* drawingPixels(Screen& s) { return drawingPage(s).data(); }
+const uint8_t* drawingPixels(const Screen& s) { return drawingPage(s).data(); }
+
 void fillScreen(Screen& s, int colour) {
     std::vector<uint8_t>& page = drawingPage(s);
     std::fill(page.begin(), page.end(), low8(colour));
@@ -212,26 +365,32 @@ int getPoint(const Screen& s, int x, int y) {
     return drawingPage(s)[pixelIndex(x, y)];
 }
 
+namespace {
+
+// The visible part of a line of more than one pixel: steps first to last along
+// the major axis, each on the screen, and the walk's state at the first of them
+// (minor offset q, remainder rem of den, growing by inc a step).
+struct LineSteps {
+    bool xMajor;
+    int64_t major0, minor0, minorStep, first, last, q, rem, den, inc;
+};
+
 // Bresenham's line, both ends included. Step i along the major axis moves the
 // minor axis by floor((2 i rise + run) / (2 run)): the nearest whole pixel, halves
 // rounding away from the start. The line is always walked from the end with the
 // smaller major coordinate, so that A to B and B to A give the same pixels. Only
-// the steps whose pixel is on the screen are walked; the first of them is found
-// by exact arithmetic, so a line reaching far off screen costs no more than its
-// visible part.
-void drawLine(Screen& s, int mode, int colour, int x1, int y1, int x2, int y2) {
-    if (mode == kModeNone) return;
-    int64_t ax = x1, ay = y1, bx = x2, by = y2;
+// the steps whose pixel is on the screen are walked; the first and last of them
+// are found by exact arithmetic in Num (wide enough for the ends given), so a
+// line reaching far off screen costs no more than its visible part. Nothing when
+// no step is visible.
+template <typename Num>
+std::optional<LineSteps> visibleSteps(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     const int64_t dx = bx >= ax ? bx - ax : ax - bx;
     const int64_t dy = by >= ay ? by - ay : ay - by;
     const bool xMajor = dx >= dy;
     if (xMajor ? ax > bx : ay > by) {
         std::swap(ax, bx);
         std::swap(ay, by);
-    }
-    if (dx == 0 && dy == 0) {
-        drawPoint(s, mode, colour, x1, y1);
-        return;
     }
     const int64_t major0 = xMajor ? ax : ay;
     const int64_t minor0 = xMajor ? ay : ax;
@@ -244,42 +403,114 @@ void drawLine(Screen& s, int mode, int colour, int x1, int y1, int x2, int y2) {
     // Steps whose major coordinate is on the screen.
     int64_t first = std::max<int64_t>(0, -major0);
     int64_t last = std::min<int64_t>(run, majorMax - major0);
-    if (first > last) return;
+    if (first > last) return std::nullopt;
     // Minor offsets q whose pixel is on the screen.
     const int64_t qLow = minorStep > 0 ? -minor0 : minor0 - minorMax;
     const int64_t qHigh = minorStep > 0 ? minorMax - minor0 : minor0;
     if (rise == 0) {
-        if (qLow > 0 || qHigh < 0) return;
+        if (qLow > 0 || qHigh < 0) return std::nullopt;
     } else {
         // q(i) >= qLow  <=>  2 i rise + run >= 2 run qLow
         // q(i) <= qHigh <=>  2 i rise + run <  2 run (qHigh + 1)
-        const Wide twoRun = 2 * static_cast<Wide>(run);
-        const Wide twoRise = 2 * static_cast<Wide>(rise);
-        const Wide lowStep = ceilDiv(twoRun * qLow - run, twoRise);
-        const Wide highStep = ceilDiv(twoRun * (static_cast<Wide>(qHigh) + 1) - run, twoRise) - 1;
+        const Num twoRun = 2 * static_cast<Num>(run);
+        const Num twoRise = 2 * static_cast<Num>(rise);
+        const Num lowStep = ceilDiv<Num>(twoRun * qLow - run, twoRise);
+        const Num highStep = ceilDiv<Num>(twoRun * (static_cast<Num>(qHigh) + 1) - run, twoRise) - 1;
         if (lowStep > first) first = lowStep > last ? last + 1 : static_cast<int64_t>(lowStep);
         if (highStep < last) last = highStep < first ? first - 1 : static_cast<int64_t>(highStep);
-        if (first > last) return;
+        if (first > last) return std::nullopt;
     }
 
     const int64_t den = 2 * run;
     const int64_t inc = 2 * rise;
-    const Wide start = static_cast<Wide>(inc) * first + run;
-    int64_t q = static_cast<int64_t>(start / den);
-    int64_t rem = static_cast<int64_t>(start % den);
+    const Num start = static_cast<Num>(inc) * first + run;
+    return LineSteps{xMajor,
+                     major0,
+                     minor0,
+                     minorStep,
+                     first,
+                     last,
+                     static_cast<int64_t>(start / den),
+                     static_cast<int64_t>(start % den),
+                     den,
+                     inc};
+}
+
+// Ends this near the screen keep every product of visibleSteps within 64 bits.
+constexpr int64_t kNearScreen = int64_t{1} << 24;
+
+bool nearScreen(int64_t v) { return v > -kNearScreen && v < kNearScreen; }
+
+}  // namespace
+
+// Every step's pixel placed and clip-tested on its own.
+void drawLineReference(Screen& s, int mode, int colour, int x1, int y1, int x2, int y2) {
+    if (mode == kModeNone) return;
+    if (x1 == x2 && y1 == y2) {
+        drawPoint(s, mode, colour, x1, y1);
+        return;
+    }
+    const std::optional<LineSteps> steps = visibleSteps<Wide>(x1, y1, x2, y2);
+    if (!steps) return;
+    const LineSteps& l = *steps;
+    int64_t q = l.q;
+    int64_t rem = l.rem;
     std::vector<uint8_t>& page = drawingPage(s);
     const uint8_t c = low8(colour);
     withMode(mode, [&](auto op) {
-        for (int64_t i = first; i <= last; ++i) {
-            const int64_t major = major0 + i;
-            const int64_t minor = minor0 + minorStep * q;
-            const int64_t x = xMajor ? major : minor;
-            const int64_t y = xMajor ? minor : major;
+        for (int64_t i = l.first; i <= l.last; ++i) {
+            const int64_t major = l.major0 + i;
+            const int64_t minor = l.minor0 + l.minorStep * q;
+            const int64_t x = l.xMajor ? major : minor;
+            const int64_t y = l.xMajor ? minor : major;
             if (onScreen(x, y)) op(page[pixelIndex(x, y)], c);
-            rem += inc;
-            if (rem >= den) {
-                rem -= den;
+            rem += l.inc;
+            if (rem >= l.den) {
+                rem -= l.den;
                 ++q;
+            }
+        }
+    });
+}
+
+// The same pixels as drawLineReference, which stays the measure of it: for ends
+// near the screen (every line the game draws) the clipping needs only 64-bit
+// arithmetic, and the walk steps through the page without testing each pixel,
+// since every step from the first visible one to the last is visible.
+void drawLine(Screen& s, int mode, int colour, int x1, int y1, int x2, int y2) {
+    if (!nearScreen(x1) || !nearScreen(y1) || !nearScreen(x2) || !nearScreen(y2)) {
+        drawLineReference(s, mode, colour, x1, y1, x2, y2);
+        return;
+    }
+    if (mode == kModeNone) return;
+    if (x1 == x2 && y1 == y2) {
+        drawPoint(s, mode, colour, x1, y1);
+        return;
+    }
+    const std::optional<LineSteps> steps = visibleSteps<int64_t>(x1, y1, x2, y2);
+    if (!steps) return;
+    const LineSteps& l = *steps;
+    const int64_t major = l.major0 + l.first;
+    const int64_t minor = l.minor0 + l.minorStep * l.q;
+    auto at = static_cast<int64_t>(l.xMajor ? pixelIndex(major, minor) : pixelIndex(minor, major));
+    const int64_t majorStride = l.xMajor ? 1 : kScreenWidth;
+    const int64_t minorStride = (l.xMajor ? kScreenWidth : 1) * l.minorStep;
+    const int64_t count = l.last - l.first + 1;
+    int64_t rem = l.rem;
+    uint8_t* page = drawingPage(s).data();
+    const uint8_t c = low8(colour);
+    withMode(mode, [&](auto op) {
+        if (l.inc == 0) {
+            for (int64_t i = 0; i < count; ++i, at += majorStride) op(page[at], c);
+            return;
+        }
+        for (int64_t i = 0; i < count; ++i) {
+            op(page[at], c);
+            at += majorStride;
+            rem += l.inc;
+            if (rem >= l.den) {
+                rem -= l.den;
+                at += minorStride;
             }
         }
     });
@@ -297,6 +528,29 @@ void fillCircle(Screen& s, int mode, int colour, int cx, int cy, int r) {
 // rx or ry 0 gives a line; a negative radius draws nothing.
 void drawEllipse(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry) {
     ellipseShape(s, mode, colour, cx, cy, rx, ry, false);
+}
+
+namespace {
+
+// Each half width worked out as often as it is asked for.
+void ellipseShapeReference(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry,
+                           bool filled) {
+    ellipseRows(s, mode, colour, cx, cy, rx, ry, filled,
+                [&](int64_t b) { return ellipseHalfWidth(rx, ry, b); });
+}
+
+}  // namespace
+
+void drawCircleReference(Screen& s, int mode, int colour, int cx, int cy, int r) {
+    ellipseShapeReference(s, mode, colour, cx, cy, r, r, false);
+}
+
+void fillCircleReference(Screen& s, int mode, int colour, int cx, int cy, int r) {
+    ellipseShapeReference(s, mode, colour, cx, cy, r, r, true);
+}
+
+void drawEllipseReference(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry) {
+    ellipseShapeReference(s, mode, colour, cx, cy, rx, ry, false);
 }
 
 void fillBox(Screen& s, int mode, int colour, int x1, int y1, int x2, int y2) {
@@ -355,17 +609,116 @@ struct ScreenXY {
 
 }  // namespace
 
-void drawText(Screen& s, int mode, int fg, int bg, std::string_view text, int x, int y) {
+void drawTextReference(Screen& s, int mode, int fg, int bg, std::string_view text, int x, int y) {
     const int64_t x0 = x;
     const int64_t y0 = y;
     paintText(s, mode, fg, bg, text, [=](int64_t u, int v) { return ScreenXY{x0 + u, y0 + v}; });
 }
 
-void drawTextUpsideDown(Screen& s, int mode, int fg, int bg, std::string_view text, int x, int y) {
+void drawTextUpsideDownReference(Screen& s, int mode, int fg, int bg, std::string_view text, int x,
+                                 int y) {
     const int64_t width = static_cast<int64_t>(drawnCharacters(text)) * kCellWidth;
     const int64_t right = static_cast<int64_t>(x) + width - 1;
     const int64_t bottom = static_cast<int64_t>(y) + kCellHeight - 1;
     paintText(s, mode, fg, bg, text, [=](int64_t u, int v) { return ScreenXY{right - u, bottom - v}; });
+}
+
+namespace {
+
+// Byte j of kInkMasks[bits] is 0xff where pixel j of a glyph row (bit 7 - j) is
+// ink: eight pixels of a cell in one word of the page, its first pixel the
+// lowest byte.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::array<uint64_t, 256> kInkMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned j = 0; j < 8; ++j) {
+            if ((bits & (0x80u >> j)) != 0) masks[bits] |= uint64_t{0xff} << (8 * j);
+        }
+    }
+    return masks;
+}();
+
+uint8_t reverseBits(uint8_t b) {
+    unsigned r = 0;
+    for (unsigned j = 0; j < 8; ++j) r |= ((b >> j) & 1u) << (7 - j);
+    return static_cast<uint8_t>(r);
+}
+
+// The text block of drawText (or of drawTextUpsideDown), painted row by row over
+// its visible part only, a whole cell's row of eight pixels at a time where the
+// cell is wholly on the screen. The block covers x .. x + 8 count - 1 and
+// y .. y + 13 either way; turned half round, screen cell j shows character
+// count - 1 - j with its rows from the bottom and its bits reversed.
+void paintTextRows(Screen& s, int mode, int fg, int bg, std::string_view text, int x, int y,
+                   bool upsideDown) {
+    const auto count = static_cast<int64_t>(drawnCharacters(text));
+    if (count == 0 || mode == kModeNone) return;
+    const int64_t width = count * kCellWidth;
+    const int64_t left = x;
+    const int64_t top = y;
+    // Visible columns k and rows r of the block.
+    const int64_t kLow = std::max<int64_t>(0, -left);
+    const int64_t kHigh = std::min<int64_t>(width - 1, kMaxX - left);
+    const int64_t rLow = std::max<int64_t>(0, -top);
+    const int64_t rHigh = std::min<int64_t>(kCellHeight - 1, kMaxY - top);
+    if (kLow > kHigh || rLow > rHigh) return;
+    // Cells wholly visible: firstWhole .. lastWhole (none when first > last).
+    const int64_t firstWhole = (kLow + kCellWidth - 1) / kCellWidth;
+    const int64_t lastWhole = (kHigh + 1) / kCellWidth - 1;
+
+    const auto& glyphs = fontGlyphs();
+    uint8_t* page = drawingPage(s).data();
+    const uint8_t ink = low8(fg);
+    const uint8_t paper = low8(bg);
+    const uint64_t paperWord = uint64_t{paper} * 0x0101010101010101u;
+    const uint64_t differWord = uint64_t{static_cast<uint8_t>(ink ^ paper)} * 0x0101010101010101u;
+    const auto rowBits = [&](int64_t cell, int64_t r) -> uint8_t {
+        if (!upsideDown) {
+            return glyphs[static_cast<unsigned char>(text[static_cast<size_t>(cell)])]
+                         [static_cast<size_t>(r)];
+        }
+        const auto ch = static_cast<unsigned char>(text[static_cast<size_t>(count - 1 - cell)]);
+        return reverseBits(glyphs[ch][static_cast<size_t>(kCellHeight - 1 - r)]);
+    };
+    withWideMode(mode, [&](auto op) {
+        for (int64_t r = rLow; r <= rHigh; ++r) {
+            const int64_t rowStart = (top + r) * kScreenWidth + left;  // column k = 0
+            // Pixels of cells cut by the screen's edge, one at a time.
+            const auto pixels = [&](int64_t k0, int64_t k1) {
+                for (int64_t k = k0; k <= k1; ++k) {
+                    const unsigned bits = rowBits(k / kCellWidth, r);
+                    const bool isInk = (bits & (0x80u >> (k % kCellWidth))) != 0;
+                    op(page[rowStart + k], isInk ? ink : paper);
+                }
+            };
+            if (firstWhole > lastWhole) {
+                pixels(kLow, kHigh);
+                continue;
+            }
+            pixels(kLow, firstWhole * kCellWidth - 1);
+            for (int64_t cell = firstWhole; cell <= lastWhole; ++cell) {
+                uint8_t* at = page + rowStart + cell * kCellWidth;
+                const uint64_t colours = paperWord ^ (kInkMasks[rowBits(cell, r)] & differWord);
+                uint64_t word;
+                std::memcpy(&word, at, sizeof word);
+                op(word, colours);
+                std::memcpy(at, &word, sizeof word);
+            }
+            pixels((lastWhole + 1) * kCellWidth, kHigh);
+        }
+    });
+}
+
+}  // namespace
+
+// The same pixels as the reference routines, which stay the measure of them.
+void drawText(Screen& s, int mode, int fg, int bg, std::string_view text, int x, int y) {
+    paintTextRows(s, mode, fg, bg, text, x, y, false);
+}
+
+void drawTextUpsideDown(Screen& s, int mode, int fg, int bg, std::string_view text, int x, int y) {
+    paintTextRows(s, mode, fg, bg, text, x, y, true);
 }
 
 // --- 3-D points ---------------------------------------------------------------------

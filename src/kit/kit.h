@@ -58,6 +58,10 @@ int detectVideoCard();
 void setMode800x600(Screen& s);
 void setDrawPage(Screen& s, int page);
 void fillScreen(Screen& s, int colour);
+// The drawing page's indices, kScreenWidth a row, top row first: for effects
+// that read and write many pixels of it in turn.
+uint8_t* drawingPixels(Screen& s);
+const uint8_t* drawingPixels(const Screen& s);
 
 // --- Pixels, lines, curves, boxes (all clip to the screen) ------------------
 void drawPoint(Screen& s, int mode, int colour, int x, int y);

@@ -30,15 +30,39 @@ double secondsSince(const Machine& m, double since) {
 
 }  // namespace
 
-void smokeRow(GameState& g, Machine& m, int y, int left, int right) {
-    for (int x = left + 1; x <= right - 1; ++x) {
+void smokeRowReference(GameState& g, Machine& m, int y, int left, int right) {
+    // Counted in 64 bits, so that bounds at the ends of int cannot overflow.
+    for (int64_t wide = int64_t{left} + 1; wide <= int64_t{right} - 1; ++wide) {
+        const auto x = static_cast<int>(wide);
         // The left neighbour is already this pass's value: the smear runs rightwards.
         const int a = getPoint(m.screen, x - 1, y);
         const int b = getPoint(m.screen, x + 1, y);
-        const int c = getPoint(m.screen, x, y + 1);
+        const int c = y < kScreenHeight - 1 ? getPoint(m.screen, x, y + 1) : 0;
         const int64_t v = nearest((a + b + c) / 3.0 - g.smokeCooling);
         // The standard colours 0..15 are never written, so black stays black.
         if (v > 15) plot(m, static_cast<int>(std::min<int64_t>(v, 255)), x, y);
+    }
+}
+
+// The same pixels as smokeRowReference, which stays the measure of it, for a row
+// whose bounds are on the screen: the page is read and written directly, and
+// the rounding is done in whole numbers. (a + b + c) / 3 is a whole number or a
+// third off one, never a half, so the nearest whole number is (a + b + c + 1) / 3,
+// and the cooling is a whole number too.
+void smokeRow(GameState& g, Machine& m, int y, int left, int right) {
+    if (y < 0 || y >= kScreenHeight) return;  // nothing of a row off the screen is drawn
+    if (left < 0 || right >= kScreenWidth) {
+        smokeRowReference(g, m, y, left, right);
+        return;
+    }
+    uint8_t* row = drawingPixels(m.screen) + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    // The row beneath the screen's last reads black, as getPoint gives it.
+    const uint8_t* below = y + 1 < kScreenHeight ? row + kScreenWidth : nullptr;
+    const int cooling = g.smokeCooling;
+    for (int x = left + 1; x <= right - 1; ++x) {
+        const int sum = row[x - 1] + row[x + 1] + (below ? below[x] : 0);
+        const int v = (sum + 1) / 3 - cooling;
+        if (v > 15) row[x] = static_cast<uint8_t>(std::min(v, 255));
     }
 }
 

@@ -39,6 +39,71 @@ TEST(CommandLine, ReadsEveryOptionAndJoinsTheTail) {
     EXPECT_EQ(c.tail, "PLUMWAX frogbin now");
 }
 
+// The code word may stand before, between or after the options; each --shot takes
+// exactly its one value, so a word after it is the tail, not a bad screenshot.
+class CommandLineOrder : public testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(CommandLineOrder, KeepsEveryShotAndTheCodeWord) {
+    ParsedCommandLine p = parse(GetParam());
+    ASSERT_TRUE(p.line);
+    EXPECT_EQ(p.status, 0);
+    const CommandLine& c = *p.line;
+    EXPECT_EQ(c.tail, "plumwaxfrogbin");
+    ASSERT_EQ(c.shots.size(), 2u);
+    EXPECT_EQ(c.shots[0].file, "a.png");
+    EXPECT_EQ(c.shots[0].at, 1);
+    EXPECT_FALSE(c.shots[0].atPass);
+    EXPECT_EQ(c.shots[1].file, "b.png");
+    EXPECT_EQ(c.shots[1].at, 2);
+    EXPECT_TRUE(c.shots[1].atPass);
+    EXPECT_TRUE(c.headless);
+    EXPECT_EQ(c.seed, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CommandLineOrder,
+    testing::Values(
+        std::vector<const char*>{"--headless", "--seed", "5", "--shot", "t1:a.png", "--shot",
+                                 "f2:b.png", "plumwaxfrogbin"},
+        std::vector<const char*>{"plumwaxfrogbin", "--headless", "--seed", "5", "--shot",
+                                 "t1:a.png", "--shot", "f2:b.png"},
+        std::vector<const char*>{"--shot", "t1:a.png", "plumwaxfrogbin", "--shot", "f2:b.png",
+                                 "--headless", "--seed", "5"},
+        std::vector<const char*>{"--headless", "--shot", "t1:a.png", "--shot", "f2:b.png",
+                                 "plumwaxfrogbin", "--seed", "5"},
+        std::vector<const char*>{"--shot=t1:a.png", "--seed=5", "plumwaxfrogbin", "--headless",
+                                 "--shot=f2:b.png"}));
+
+struct ClockCase {
+    const char* text;
+    bool accepted;
+};
+
+class ClockRange : public testing::TestWithParam<ClockCase> {};
+
+// From 0 up to but not including 86400, as --help says; nothing that is not a number.
+TEST_P(ClockRange, TakesTheTimesOfOneDay) {
+    ParsedCommandLine p = parse({"--clock", GetParam().text});
+    EXPECT_EQ(p.line.has_value(), GetParam().accepted) << GetParam().text;
+    EXPECT_EQ(p.status, GetParam().accepted ? 0 : 2) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ClockRange,
+                         testing::Values(ClockCase{"0", true}, ClockCase{"43200.5", true},
+                                         ClockCase{"86399.9999995", true},
+                                         ClockCase{"86400", false}, ClockCase{"86400.5", false},
+                                         ClockCase{"-0.001", false}, ClockCase{"nan", false},
+                                         ClockCase{"inf", false}, ClockCase{"noon", false}));
+
+TEST(CommandLine, HelpGivesTheRangeOfTheClockInWords) {
+    const char* args[] = {"moxyl", "--help"};
+    testing::internal::CaptureStdout();
+    parseCommandLine(2, args);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_NE(help.find("0 up to but not including 86400"), std::string::npos) << help;
+    EXPECT_EQ(help.find("[0 - 86400]"), std::string::npos) << help;
+}
+
 TEST(CommandLine, HelpAndVersionEndAtOnceWithStatusZero) {
     for (const char* flag : {"--help", "--version"}) {
         ParsedCommandLine p = parse({flag});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -81,6 +85,51 @@ TEST_F(EffectsTest, SmokeBelowTheScreenReadsBlack) {
     smokeRow(g, m, 599, 149, 151);  // the row beneath, 600, is off the screen
     EXPECT_EQ(at(150, 599), 167);   // (250 + 250 + 0) / 3 = 166.7
     smokeRow(g, m, 600, 130, 260);  // a row wholly off the screen is harmless
+}
+
+// smokeRow reads and writes the page directly; smokeRowReference goes pixel by
+// pixel through the kit. Over random pages, every cooling the crash screen draws
+// and cooling values far beyond, and rows at, across and off every edge, both
+// leave the same page.
+TEST_F(EffectsTest, SmokeRowIsTheReferenceRowOnAnyPage) {
+    struct Row {
+        int y, left, right;
+    };
+    const Row rows[] = {{500, 130, 260}, {599, 130, 260},
+                        {600, 130, 260}, {0, 0, 799},
+                        {598, 0, 799},   {599, 0, 799},
+                        {-1, 0, 799},    {300, -1, 40},
+                        {300, 760, 800}, {300, 5, 5},
+                        {300, 5, 6},     {300, 5, 7},
+                        {300, 9, 2},     {300, INT_MIN, INT_MIN + 3},
+                        {INT_MAX, 0, 10}};
+    const int coolings[] = {0, 1, 2, 3, -1, -300, 17, 255, 300, INT16_MIN, INT16_MAX};
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> value(0, 255);
+    GameState refState = g;
+    Machine& ours = m;
+    ours.screen.drawPage = 1;
+    auto theirs = std::make_unique<Machine>(makeHeadlessBackend(), MachineSetup{});
+    for (int round = 0; round < 4; ++round) {
+        // Dark pages and bright ones, so that sums of every size come up.
+        const int darkest = 60 * round;
+        for (auto& page : ours.screen.pages) {
+            for (uint8_t& p : page)
+                p = static_cast<uint8_t>(std::min(255, darkest + value(random)));
+        }
+        theirs->screen = ours.screen;
+        for (const int cooling : coolings) {
+            for (const Row& r : rows) {
+                g.smokeCooling = static_cast<int16_t>(cooling);
+                refState.smokeCooling = g.smokeCooling;
+                smokeRow(g, ours, r.y, r.left, r.right);
+                smokeRowReference(refState, *theirs, r.y, r.left, r.right);
+                ASSERT_TRUE(ours.screen.pages == theirs->screen.pages)
+                    << "row " << r.y << " from " << r.left << " to " << r.right << ", cooling "
+                    << cooling << ", round " << round;
+            }
+        }
+    }
 }
 
 // --- Sparkling text -----------------------------------------------------------
