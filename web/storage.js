@@ -1,4 +1,5 @@
-// The folder of data files (bikehigh.sco, rqvtpz.ini) kept in the browser's storage.
+// The folder of data files (bikehigh.sco, rqvtpz.ini, and the runs/ of recorded games)
+// kept in the browser's storage.
 // The folder is read from IndexedDB once, before the game starts; after that each save
 // writes only the file it saved, as one record, so two tabs of the game never write
 // back each other's stale copies, and every tab is told of another's save and reads
@@ -54,7 +55,18 @@ Module.moxylFiles = (function () {
   function record(name) {
     var path = pathOf(name);
     var stat = FS.stat(path);
+    // A folder (runs/) is kept as the file system keeps one: its time and mode.
+    if (FS.isDir(stat.mode)) return { timestamp: stat.mtime, mode: stat.mode };
     return { timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) };
+  }
+
+  function exists(name) {
+    try {
+      FS.stat(pathOf(name));
+      return true;
+    } catch (e) {
+      return false;
+    }
   }
 
   // Runs `work` on the store in one transaction; resolves to '' once the storage has it,
@@ -95,9 +107,18 @@ Module.moxylFiles = (function () {
   }
 
   // Writes the one file `name` to the storage; resolves to '' or to the cause of a refusal,
-  // after which `name` is put back as the storage still holds it.
+  // after which `name` is put back as the storage still holds it. A file that is no longer
+  // in the folder (an old run dropped) is removed from the storage.
   function persist(name) {
     if (storage !== 'lasting') return Promise.resolve('');
+    if (!exists(name)) {
+      return change(function (files) {
+        files.delete(pathOf(name));
+      }).then(function (cause) {
+        if (!cause) delete kept[name];
+        return cause;
+      });
+    }
     var entry;
     try {
       entry = record(name);
@@ -114,6 +135,38 @@ Module.moxylFiles = (function () {
         FS.writeFile(pathOf(name), kept[name]);
       }
       return cause;
+    });
+  }
+
+  // Claims the name of a new file (a run's recording) for this tab: an empty record is added
+  // unless the storage holds one already, in one transaction, so two tabs that begin a run
+  // in the same second never write the same record. Resolves to 1 when it was free.
+  function claim(name) {
+    if (storage !== 'lasting') return Promise.resolve(1);
+    return new Promise(function (resolve) {
+      var answered = false;
+      function answer(free) {
+        if (answered) return;
+        answered = true;
+        resolve(free);
+      }
+      try {
+        var transaction = db.transaction([store], 'readwrite');
+        var request = transaction.objectStore(store).add(
+          { timestamp: new Date(), mode: FS.stat(pathOf(name)).mode, contents: new Uint8Array(0) }, pathOf(name));
+        // Taken: the add fails, and the transaction with it; nothing is written.
+        request.addEventListener('error', function (event) {
+          event.preventDefault();
+          var error = event.target.error;
+          // A refusal of another kind (a full storage) is met again when the run is kept.
+          answer(error && error.name === 'ConstraintError' ? 0 : 1);
+        });
+        transaction.addEventListener('abort', function () { answer(0); });
+        transaction.addEventListener('complete', function () { answer(1); });
+      } catch (e) {
+        // A storage that cannot answer keeps nothing of the run; the name is as good as any.
+        answer(1);
+      }
     });
   }
 
@@ -213,6 +266,7 @@ Module.moxylFiles = (function () {
 
   return {
     persist: persist,
+    claim: claim,
     eraseDataFiles: eraseDataFiles,
     // A data file's bytes, one character each (the records file holds bytes above 127).
     readDataFile: function (name) {
