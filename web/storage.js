@@ -248,16 +248,19 @@ Module.moxylFiles = (function () {
     }
   }
 
-  // Removes every file of the folder from the storage and from the folder, for a page
-  // that cannot start with them.
+  // Removes every data file of the folder from the storage and from the folder, for a page
+  // that cannot start with them. The recorded runs stay: runs/ and runs.txt, which sort
+  // between FOLDER/runs and FOLDER/runs0 ('.' and '/' come before '0').
   function eraseDataFiles() {
     fileNames().forEach(function (name) {
+      if (name === 'runs.txt') return;
       FS.unlink(pathOf(name));
       delete kept[name];
     });
     if (storage !== 'lasting') return Promise.resolve('');
     return change(function (files) {
-      files.delete(IDBKeyRange.bound(FOLDER + '/', FOLDER + '/\uffff'));
+      files.delete(IDBKeyRange.bound(FOLDER + '/', FOLDER + '/runs', false, true));
+      files.delete(IDBKeyRange.bound(FOLDER + '/runs0', FOLDER + '/\uffff'));
     });
   }
 

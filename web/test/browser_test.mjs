@@ -207,6 +207,9 @@ async function unreadableRecords(browser, url) {
   const page = await openGame(context, url);
   await check('a corrupted records file ends the game with its message, and Start afresh recovers', async () => {
     await until(page, 'the title screen', titleShown);
+    // The run this visit recorded, which starting afresh must keep.
+    const runs = await page.evaluate(() => FS.readdir('/moxyl/runs').filter((n) => n.startsWith('run-')));
+    expect(runs.length === 1, `the visit recorded the runs ${JSON.stringify(runs)}`);
     const cause = await page.evaluate(async () => {
       FS.writeFile('/moxyl/bikehigh.sco', '"not the game\'s"\r\n');
       return Module.moxylWeb.persist('bikehigh.sco');
@@ -223,6 +226,8 @@ async function unreadableRecords(browser, url) {
     await until(page, 'the title screen after starting afresh', titleShown);
     const fields = await page.evaluate(() => Module.moxylWeb.readDataFile('bikehigh.sco'));
     expect(/MOXYLII/.test(fields), 'the records were not made afresh');
+    const after = await page.evaluate(() => FS.readdir('/moxyl/runs'));
+    expect(runs.every((n) => after.includes(n)), `starting afresh lost the runs: ${JSON.stringify(after)}`);
   });
   await context.close();
 }

@@ -132,11 +132,13 @@ export async function crashClip(browser, url) {
       const before = await canvasSettles(page);
       await canvasPng(page, path.join(scratch, 'canvas.png'));
       await shot(page, '60-crash-clip-offered.png');
+      const asked = Date.now();
       const [download] = await Promise.all([
         page.waitForEvent('download', { timeout: WAIT_MS * 2 }),
         page.click('#clip'),
       ]);
       expect(download.suggestedFilename() === 'moxyl-crash.gif', `the download is named ${download.suggestedFilename()}`);
+      const madeIn = Date.now() - asked;
       const gif = path.join(scratch, 'clip.gif');
       await download.saveAs(gif);
       // Making the clip changed nothing of the game's picture.
@@ -146,7 +148,7 @@ export async function crashClip(browser, url) {
       expect(clip.frames > 20 && !clip.firstIsLast, `the clip shows no motion: ${JSON.stringify(clip)}`);
       // Five seconds before the crash and the crash screen after them.
       expect(clip.ms >= 5000 && clip.ms < 60000, `the clip lasts ${clip.ms} ms`);
-      console.log(`    the clip: ${JSON.stringify(clip)}, ${fs.statSync(gif).size} bytes`);
+      console.log(`    the clip: ${JSON.stringify(clip)}, ${fs.statSync(gif).size} bytes, made in ${madeIn} ms`);
       expect(clip.differ === 0, `${clip.differ} pixels of the clip's last picture differ from the canvas`);
       expect((await counts(page)).clips === 1, 'the page counted no clip');
       expect(await page.isEnabled('#clip'), 'the button stays disabled');
