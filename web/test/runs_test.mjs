@@ -10,6 +10,7 @@ import {
   WAIT_MS, until, titleShown, check, expect, pause, press, shot, openGame, startRide, landStandingJump,
   crashWithKickout, keysUntilTitle, counts, canvasDigest, checkSteps,
 } from './page_kit.mjs';
+import { switchableVisibility } from './pause_test.mjs';
 
 // Every key the page's storage holds under runs/, with its bytes as text (null for a folder).
 async function storedRuns(page) {
@@ -258,5 +259,45 @@ export async function twoTabsRuns(browser, url) {
     }],
   ];
   await checkSteps(steps, b, 'failed-two-tabs-runs.png');
+  await context.close();
+}
+
+// A tab that is hidden (as a closing tab is) keeps the keys of the run under way, which
+// the game itself keeps only at the next restart.
+export async function hiddenTabKeepsItsRun(browser, url) {
+  const context = await browser.newContext();
+  await context.addInitScript(switchableVisibility);
+  const page = await openGame(context, url);
+  await check('hiding the tab keeps the run under way in the storage', async () => {
+    await until(page, 'the title screen', titleShown);
+    await startRide(page);
+    await press(page, ' ', 6);
+    const [name] = runNames(await storedRuns(page));
+    const key = `/moxyl/runs/${name}`;
+    expect(!/ space\n/.test((await storedRuns(page))[key]), 'the run was kept with its keys before the tab was hidden');
+    await page.evaluate(() => window.moxylTestHide(true));
+    try {
+      await page.waitForFunction(async (k) => {
+        const text = await new Promise((resolve) => {
+          const open = indexedDB.open('/moxyl');
+          open.onsuccess = () => {
+            const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(k);
+            get.onsuccess = () => {
+              open.result.close();
+              const bytes = get.result && get.result.contents;
+              resolve(bytes ? String.fromCharCode(...bytes) : '');
+            };
+          };
+        });
+        return / space\n/.test(text);
+      }, key, { timeout: WAIT_MS });
+    } catch {
+      throw new Error(`the hidden tab did not keep the keys: ${JSON.stringify((await storedRuns(page))[key])}`);
+    }
+    // The storage holds what the folder holds, all but the keys typed since.
+    const stored = (await storedRuns(page))[key];
+    const folder = (await folderRuns(page))[name];
+    expect(folder.startsWith(stored), 'the stored run is not the recording as it stood');
+  });
   await context.close();
 }
