@@ -1,6 +1,6 @@
 // The page's half of the browser back end (src/platform/web_backend.cpp calls it):
 // the canvas, the keys (web/input.js), the bell, the retrace clock's wait and its
-// pause, and the data files (web/storage.js). It runs inside the game's module, so
+// pause, the data files (web/storage.js) and the clip of a run. It runs inside the game's module, so
 // FS is at hand; the words on the page itself belong to index.html (window.moxylPage).
 
 Module.moxylWeb = (function () {
@@ -118,6 +118,26 @@ Module.moxylWeb = (function () {
     });
   }
 
+  // --- The clip of a run, after a crash ---------------------------------------------------
+
+  // The game offers the clip while its crash screens are up; the page's button asks for
+  // it, and the game makes it at its next retrace and hands over the GIF's bytes.
+  var clipWanted = false;
+  var clipUrl = null;
+  var clips = 0;
+
+  function offerClip(offered) {
+    if (!offered) clipWanted = false;
+    page.clipOffered(offered);
+  }
+
+  function deliverClip(bytes, name) {
+    if (clipUrl) URL.revokeObjectURL(clipUrl);
+    clipUrl = URL.createObjectURL(new Blob([bytes], { type: 'image/gif' }));
+    clips += 1;
+    page.clipReady(clipUrl, name);
+  }
+
   // --- The rest of the back end ------------------------------------------------------
 
   return {
@@ -157,6 +177,20 @@ Module.moxylWeb = (function () {
       page.ended(status);
     },
     persist: files.persist,
+    claim: files.claim,
+    offerClip: offerClip,
+    wantClip: function () {
+      clipWanted = true;
+    },
+    takeClipRequest: function () {
+      var wanted = clipWanted;
+      clipWanted = false;
+      return wanted;
+    },
+    deliverClip: deliverClip,
+    clipFailed: function (cause) {
+      page.clipFailed(cause);
+    },
     eraseDataFiles: files.eraseDataFiles,
     readDataFile: files.readDataFile,
     storage: files.storage,
@@ -176,6 +210,7 @@ Module.moxylWeb = (function () {
         controllers: keys.controllers,
         polling: keys.polling,
         refreshed: files.counts().refreshed,
+        clips: clips,
       };
     },
   };

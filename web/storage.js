@@ -1,4 +1,5 @@
-// The folder of data files (bikehigh.sco, rqvtpz.ini) kept in the browser's storage.
+// The folder of data files (bikehigh.sco, rqvtpz.ini, and the runs/ of recorded games)
+// kept in the browser's storage.
 // The folder is read from IndexedDB once, before the game starts; after that each save
 // writes only the file it saved, as one record, so two tabs of the game never write
 // back each other's stale copies, and every tab is told of another's save and reads
@@ -23,6 +24,8 @@ Module.moxylFiles = (function () {
   var kept = {};
   // How many files another tab's save brought in, for the page's own test.
   var refreshed = 0;
+  // The recording of this tab's program run (runs/run-....keys), once the game has kept it.
+  var ownRun = '';
 
   function describe(cause) {
     if (!cause) return 'the storage refused it';
@@ -54,7 +57,18 @@ Module.moxylFiles = (function () {
   function record(name) {
     var path = pathOf(name);
     var stat = FS.stat(path);
+    // A folder (runs/) is kept as the file system keeps one: its time and mode.
+    if (FS.isDir(stat.mode)) return { timestamp: stat.mtime, mode: stat.mode };
     return { timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) };
+  }
+
+  function exists(name) {
+    try {
+      FS.stat(pathOf(name));
+      return true;
+    } catch (e) {
+      return false;
+    }
   }
 
   // Runs `work` on the store in one transaction; resolves to '' once the storage has it,
@@ -95,15 +109,25 @@ Module.moxylFiles = (function () {
   }
 
   // Writes the one file `name` to the storage; resolves to '' or to the cause of a refusal,
-  // after which `name` is put back as the storage still holds it.
+  // after which `name` is put back as the storage still holds it. A file that is no longer
+  // in the folder (an old run dropped) is removed from the storage.
   function persist(name) {
     if (storage !== 'lasting') return Promise.resolve('');
+    if (!exists(name)) {
+      return change(function (files) {
+        files.delete(pathOf(name));
+      }).then(function (cause) {
+        if (!cause) delete kept[name];
+        return cause;
+      });
+    }
     var entry;
     try {
       entry = record(name);
     } catch (e) {
       return Promise.resolve(describe(e));
     }
+    if (/^runs\/run-[^/]*\.keys$/.test(name)) ownRun = name;
     return change(function (files) {
       files.put(entry, pathOf(name));
     }).then(function (cause) {
@@ -114,6 +138,38 @@ Module.moxylFiles = (function () {
         FS.writeFile(pathOf(name), kept[name]);
       }
       return cause;
+    });
+  }
+
+  // Claims the name of a new file (a run's recording) for this tab: an empty record is added
+  // unless the storage holds one already, in one transaction, so two tabs that begin a run
+  // in the same second never write the same record. Resolves to 1 when it was free.
+  function claim(name) {
+    if (storage !== 'lasting') return Promise.resolve(1);
+    return new Promise(function (resolve) {
+      var answered = false;
+      function answer(free) {
+        if (answered) return;
+        answered = true;
+        resolve(free);
+      }
+      try {
+        var transaction = db.transaction([store], 'readwrite');
+        var request = transaction.objectStore(store).add(
+          { timestamp: new Date(), mode: FS.stat(pathOf(name)).mode, contents: new Uint8Array(0) }, pathOf(name));
+        // Taken: the add fails, and the transaction with it; nothing is written.
+        request.addEventListener('error', function (event) {
+          event.preventDefault();
+          var error = event.target.error;
+          // A refusal of another kind (a full storage) is met again when the run is kept.
+          answer(error && error.name === 'ConstraintError' ? 0 : 1);
+        });
+        transaction.addEventListener('abort', function () { answer(0); });
+        transaction.addEventListener('complete', function () { answer(1); });
+      } catch (e) {
+        // A storage that cannot answer keeps nothing of the run; the name is as good as any.
+        answer(1);
+      }
     });
   }
 
@@ -195,24 +251,35 @@ Module.moxylFiles = (function () {
     }
   }
 
-  // Removes every file of the folder from the storage and from the folder, for a page
-  // that cannot start with them.
+  // Removes every data file of the folder from the storage and from the folder, for a page
+  // that cannot start with them. The recorded runs stay: runs/ and runs.txt, which sort
+  // between FOLDER/runs and FOLDER/runs0 ('.' and '/' come before '0').
   function eraseDataFiles() {
     fileNames().forEach(function (name) {
+      if (name === 'runs.txt') return;
       FS.unlink(pathOf(name));
       delete kept[name];
     });
     if (storage !== 'lasting') return Promise.resolve('');
     return change(function (files) {
-      files.delete(IDBKeyRange.bound(FOLDER + '/', FOLDER + '/\uffff'));
+      files.delete(IDBKeyRange.bound(FOLDER + '/', FOLDER + '/runs', false, true));
+      files.delete(IDBKeyRange.bound(FOLDER + '/runs0', FOLDER + '/\uffff'));
     });
   }
+
+  // The game keeps its run's recording when it begins, at each restart and at its end; a tab
+  // that is hidden (the last moment a closing tab is sure to have) keeps the keys of the run
+  // under way as well.
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' && ownRun && exists(ownRun)) persist(ownRun);
+  });
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(mount);
 
   return {
     persist: persist,
+    claim: claim,
     eraseDataFiles: eraseDataFiles,
     // A data file's bytes, one character each (the records file holds bytes above 127).
     readDataFile: function (name) {

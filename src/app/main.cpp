@@ -17,6 +17,7 @@
 #include "harness/key_script.h"
 #include "harness/recorder.h"
 #include "harness/run_keeper.h"
+#include "harness/screenshot.h"
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
 #ifdef MOXYL_WINDOW
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     p.harness.recordFile = line.record;
     p.harness.traceFile = line.trace;
     p.harness.shots = line.shots;
+    p.harness.writeShot = writeIndexedPng;
     if (line.maxTicks) p.harness.maxTicks = line.maxTicks;
     p.clips = line.clips;
 

@@ -3,13 +3,20 @@
 // The page mounts the storage on a folder and makes it the current folder before
 // this runs, and passes the words of the page address's query as the arguments,
 // which form the command-line tail as on a PC.
+#include <sys/stat.h>
+
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/data_files.h"
+#include "app/web_runs.h"
 #include "game/program.h"
+#include "harness/recorded_files.h"
+#include "harness/recorder.h"
+#include "harness/run_keeper.h"
 #include "machine/machine.h"
 #include "platform/web_backend.h"
 
@@ -31,11 +38,50 @@ void prepareDataFiles() {
     }
 }
 
+// The runs kept in the browser's storage as in the PC's runs/: each file as it changes.
+RunStorage browserRunStorage() {
+    RunStorage storage;
+    storage.claim = [](const std::string& path) { return claimWebFile(path); };
+    storage.changed = [warned = false](const std::string& path) mutable {
+        std::string error;
+        // Once: a full storage should not fill the page with notices.
+        if (!persistWebFile(path, error) && !warned) {
+            warned = true;
+            printError(path + ": could not be kept in the browser's storage: " + error);
+        }
+    };
+    return storage;
+}
+
+// How many runs the page keeps: runs.txt as on the PC, written with the default when missing.
+int runsKept() {
+    std::string warning;
+    const bool had = std::ifstream(kRunsSettingsFile).good();
+    int keep = readRunsKept(kRunsSettingsFile, warning);
+    if (!warning.empty()) printError(warning);
+    std::string error;
+    if (!had && std::ifstream(kRunsSettingsFile).good() &&
+        !persistWebFile(kRunsSettingsFile, error)) {
+        printError(std::string(kRunsSettingsFile) +
+                   ": could not be kept in the browser's storage: " + error);
+    }
+    return keep;
+}
+
 int play(const std::string& tail) {
     MachineSetup setup;
     setup.startTimeOfDay = webLocalTimeOfDay();
-    Machine machine(makeWebBackend(), std::move(setup));
-    return runToEnd(machine, tail);
+    // Every program run is recorded into runs/, as on the PC with its user data folder.
+    std::vector<RecordedFile> files = currentDataFiles();
+    Recorder recorder(RecorderSetup{}, setup);
+    RunKeeper keeper(recorder, kRunsFolder, runsKept(), setup, std::move(files),
+                     browserRunStorage());
+    CrashClipOffer offer(keeper, tail);
+    Machine machine(makeWebBackend(), setup);
+    recorder.attach(machine, &offer);
+    int status = runToEnd(machine, tail, &offer);
+    keeper.finish(machine);
+    return status;
 }
 
 }  // namespace
@@ -43,6 +89,9 @@ int play(const std::string& tail) {
 int main(int argc, char** argv) {
     std::string tail;
     for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    // The browser's C library starts with every permission masked off, so a file given
+    // the permissions the mask allows (a clip, as on a PC) could not be read back: a PC's mask.
+    ::umask(022);
     prepareDataFiles();
     int status = play(tail);
     std::cout << std::flush;

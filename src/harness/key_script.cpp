@@ -1,8 +1,12 @@
 #include "harness/key_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "harness/key_names.h"
 #include "machine/files.h"
@@ -20,9 +24,18 @@ bool parseWhole(std::string_view s, T& value) {
 }
 
 bool parseReal(std::string_view s, double& value) {
-    if (s.empty()) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+    // A decimal as std::from_chars reads one: no blank or '+' before it, no hexadecimal.
+    // (Read with strtod in the "C" locale the game never leaves: the browser build's
+    // library has no std::from_chars for reals.)
+    if (s.empty() || s.front() == '+' ||
+        s.find_first_of(" \t\r\n\v\fxX") != std::string_view::npos) {
+        return false;
+    }
+    const std::string text(s);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
 }  // namespace

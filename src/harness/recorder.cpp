@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "harness/key_names.h"
-#include "harness/screenshot.h"
 #include "harness/trace.h"
 
 namespace {
@@ -139,8 +138,9 @@ void Recorder::passEnded(const GameState& g, const Machine& m, const char* end) 
 }
 
 void Recorder::writeShot(const Machine& m, int page, const std::string& file) {
-    std::string error;
-    if (!writeIndexedPng(file, m.screen.pages[page & 1], m.screen.palette, error)) {
+    std::string error = "this program writes no screenshots";
+    if (!setup_.writeShot ||
+        !setup_.writeShot(file, m.screen.pages[page & 1], m.screen.palette, error)) {
         printError(file + ": cannot write the screenshot: " + error);
         outputFailed_ = true;
     }

@@ -3,7 +3,9 @@
 // retraces and keys and the frame loop's passes; the game never calls it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +28,18 @@ struct ShotRequest {
     std::string file;
 };
 
+// Writes one screenshot of a page with its colour registers; false with the cause in
+// `error`. The PC program's is writeIndexedPng (harness/screenshot.h); the browser has none.
+using ShotWriter = std::function<bool(const std::string& file, const std::vector<uint8_t>& page,
+                                      const std::array<Rgb6, 256>& palette, std::string& error)>;
+
 struct RecorderSetup {
     std::vector<ScriptKey> script;    // keys to replay, in file order
     bool scripted = false;            // --script given: the player's keys are ignored
     std::string recordFile;           // --record
     std::string traceFile;            // --trace
     std::vector<ShotRequest> shots;   // --shot
+    ShotWriter writeShot;             // how the shots are written
     std::optional<int64_t> maxTicks;  // --max-ticks
     std::vector<RecordedFile> recordFiles;  // the data files the recording starts with
     bool endAfterScript = false;            // in a window too, end after the script as headless

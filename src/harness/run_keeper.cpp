@@ -141,14 +141,19 @@ std::vector<std::string> keptRuns(const std::string& folder) {
 }
 
 RunKeeper::RunKeeper(Recorder& recorder, std::string folder, int keep, const MachineSetup& setup,
-                     std::vector<RecordedFile> files)
-    : recorder_(recorder), folder_(std::move(folder)), keep_(keep), setup_(setup) {
+                     std::vector<RecordedFile> files, RunStorage storage)
+    : recorder_(recorder),
+      folder_(std::move(folder)),
+      keep_(keep),
+      setup_(setup),
+      storage_(std::move(storage)) {
     start_.tick = setup.startTick;
     start_.files = std::move(files);
     if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
         warn(folder_ + ": cannot create the folder: " + std::strerror(errno));
         return;
     }
+    changed(folder_);
     if (keep_ > 0) openRecording();
     dropOldRuns();
 }
@@ -166,6 +171,13 @@ void RunKeeper::openRecording() {
         file_ = (fs::path(folder_) / name).string();
         fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ < 0 && errno != EEXIST) break;
+        if (fd_ >= 0 && storage_.claim && !storage_.claim(file_)) {
+            // Taken where the runs are kept, by another program sharing them.
+            ::close(fd_);
+            ::unlink(file_.c_str());
+            fd_ = -1;
+            errno = EEXIST;
+        }
     }
     if (fd_ < 0) {
         warn(file_ + ": cannot write the recording: " + std::strerror(errno));
@@ -176,6 +188,7 @@ void RunKeeper::openRecording() {
     if (setup_.startTick != 0) header += tickLine(setup_.startTick);
     for (const RecordedFile& f : start_.files) header += fileLine(f);
     write(header);
+    changed(file_);
 }
 
 void RunKeeper::dropOldRuns() {
@@ -185,7 +198,7 @@ void RunKeeper::dropOldRuns() {
     for (std::size_t i = 0; i + keep < runs.size(); ++i) {
         if (runs[i] == file_) continue;
         std::error_code ec;
-        fs::remove(runs[i], ec);
+        if (fs::remove(runs[i], ec)) changed(runs[i]);
     }
 }
 
@@ -209,6 +222,10 @@ void RunKeeper::sync() {
     if (fd_ >= 0 && ::fsync(fd_) != 0) {
         warn(file_ + ": cannot write the recording: " + std::strerror(errno));
     }
+}
+
+void RunKeeper::changed(const std::string& path) {
+    if (storage_.changed) storage_.changed(path);
 }
 
 void RunKeeper::warn(const std::string& message) {
@@ -244,7 +261,7 @@ std::string RunKeeper::recordsAt(const std::vector<RecordedFile>& files) const {
     return {};
 }
 
-void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
+std::string RunKeeper::runSoFar(const Machine& m) const {
     // The run alone: its seed, the clock and tick it began at, the files as they were
     // then, the keys still waiting in the buffer, its own keys, and its end.
     std::string text = seedLine(m.seed()) + clockLine(setup_.startTimeOfDay);
@@ -252,11 +269,19 @@ void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
     for (const RecordedFile& f : start_.files) text += fileLine(f);
     for (const std::string& key : start_.bufferedKeys) text += keyLine(false, start_.tick, key);
     text += runLines_;
-    // One retrace past the restart: the replay's trace holds the run's last pass.
+    // One retrace past now: at a restart the replay's trace holds the run's last pass.
     text += endLine(m.tick() + 1);
+    return text;
+}
+
+void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
     std::string path = (fs::path(folder_) / (name + ".keys")).string();
     std::string error;
-    if (!saveFileAtomically(path, text, error)) warn(path + ": cannot keep the best run: " + error);
+    if (!saveFileAtomically(path, runSoFar(m), error)) {
+        warn(path + ": cannot keep the best run: " + error);
+        return;
+    }
+    changed(path);
 }
 
 void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end) {
@@ -273,6 +298,7 @@ void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end)
         if (isNew) keepBestRun(name, m);
     }
     sync();
+    if (!file_.empty()) changed(file_);
     // The next run begins here, from the files as the crash screens left them.
     start_.tick = m.tick();
     start_.passesBefore = pass_;
@@ -286,4 +312,5 @@ void RunKeeper::finish(const Machine& m) {
     sync();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (!file_.empty()) changed(file_);
 }

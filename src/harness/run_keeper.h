@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,13 +41,23 @@ NewRecords newRecordsBetween(std::string_view before, std::string_view after);
 // The recordings of runs/, oldest first (their names sort by the time they began).
 std::vector<std::string> keptRuns(const std::string& folder);
 
+// Where a program keeps its runs beyond its folder: a browser keeps each file in its
+// storage, shared by the page's tabs. The PC program needs neither.
+struct RunStorage {
+    // A new recording's name must be free there too (another tab may hold it): false
+    // when it is taken, and the next name is tried.
+    std::function<bool(const std::string& path)> claim;
+    // A file or folder of runs was written or removed: keep it as it now is.
+    std::function<void(const std::string& path)> changed;
+};
+
 class RunKeeper final : public MachineWatcher, public PassWatcher {
 public:
     // Starts this program's recording in `folder` and drops the oldest beyond `keep`
     // (0: no recording of every run, the best runs are still kept). `files`: the data
     // files as the program starts. Problems are warnings: the game plays on.
     RunKeeper(Recorder& recorder, std::string folder, int keep, const MachineSetup& setup,
-              std::vector<RecordedFile> files);
+              std::vector<RecordedFile> files, RunStorage storage = {});
     ~RunKeeper() override;
     RunKeeper(const RunKeeper&) = delete;
     RunKeeper& operator=(const RunKeeper&) = delete;
@@ -57,6 +68,11 @@ public:
     void finish(const Machine& m);
     // This program's recording ("" when none could be made).
     const std::string& file() const { return file_; }
+    // The run under way, cut as a best run is kept, its end one retrace past now: a
+    // replay of it plays to this moment.
+    std::string runSoFar(const Machine& m) const;
+    // The tick the run under way began at.
+    int64_t runStartTick() const { return start_.tick; }
 
     // MachineWatcher
     void retraceCame(Machine& m) override { recorder_.retraceCame(m); }
@@ -84,6 +100,7 @@ private:
     void write(const std::string& text);
     void sync();
     void keepBestRun(const std::string& name, const Machine& m);
+    void changed(const std::string& path);
     std::string recordsAt(const std::vector<RecordedFile>& files) const;
     void warn(const std::string& message);
 
@@ -91,6 +108,7 @@ private:
     std::string folder_;
     int keep_;
     MachineSetup setup_;
+    RunStorage storage_;
     std::string file_;
     int fd_ = -1;
     bool warned_ = false;

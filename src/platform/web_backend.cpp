@@ -41,6 +41,16 @@ EM_ASYNC_JS(char*, webPersist, (const char* name), {
     return text;
 });
 
+// Adds an empty record for the file unless the storage holds one: 1 when it was free.
+EM_ASYNC_JS(int, webClaim, (const char* name),
+            { return await Module.moxylWeb.claim(UTF8ToString(name)); });
+EM_JS(void, webOffer, (int offered), { Module.moxylWeb.offerClip(offered !== 0); });
+EM_JS(int, webTakeClipRequest, (), { return Module.moxylWeb.takeClipRequest() ? 1 : 0; });
+EM_JS(void, webClipBytes, (const char* bytes, int size, const char* name), {
+    Module.moxylWeb.deliverClip(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name));
+});
+EM_JS(void, webClipError, (const char* cause), { Module.moxylWeb.clipFailed(UTF8ToString(cause)); });
+
 namespace {
 
 constexpr int kExtendedKey = 256;
@@ -115,5 +125,17 @@ bool persistWebFile(const std::string& name, std::string& error) {
 }
 
 double webLocalTimeOfDay() { return webTimeOfDay(); }
+
+bool claimWebFile(const std::string& name) { return webClaim(name.c_str()) != 0; }
+
+void webOfferClip(bool offered) { webOffer(offered ? 1 : 0); }
+
+bool webClipWanted() { return webTakeClipRequest() != 0; }
+
+void webDeliverClip(const std::string& bytes, const std::string& name) {
+    webClipBytes(bytes.data(), static_cast<int>(bytes.size()), name.c_str());
+}
+
+void webClipFailed(const std::string& cause) { webClipError(cause.c_str()); }
 
 void webProgramEnded(int status) { webEnded(status); }

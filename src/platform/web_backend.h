@@ -21,5 +21,18 @@ bool persistWebFile(const std::string& name, std::string& error);
 // The browser's local time of day, in seconds since midnight.
 double webLocalTimeOfDay();
 
+// Claims the name `name` (a path under the current folder) in the browser's storage for
+// a new file of this tab: false when another tab holds it already.
+bool claimWebFile(const std::string& name);
+
+// The page offers (or stops offering) to download a clip of the run under way.
+void webOfferClip(bool offered);
+// Whether the player asked for the clip since the last call.
+bool webClipWanted();
+// Hands the page the clip's GIF bytes, to download as `name`.
+void webDeliverClip(const std::string& bytes, const std::string& name);
+// The clip could not be made: the page says why.
+void webClipFailed(const std::string& cause);
+
 // Tells the page that the program has ended with `status`.
 void webProgramEnded(int status);

@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "harness/key_script.h"
+#include "harness/run_clip.h"
 #include "harness/screenshot.h"
+#include "platform/headless_backend.h"
 #include "scenario/harness.h"
 #include "screens/options.h"
 #include "screens/records.h"
@@ -438,6 +440,62 @@ TEST_F(Runs, ClipBestEndsWithTheLandingOfTheRecord) {
     IndexedImage shot;
     std::string error;
     ASSERT_TRUE(readIndexedPng((root / "start" / "landing.png").string(), shot, error)) << error;
+    int wrong = 0;
+    for (int p = 0; p < 800 * 600; ++p) {
+        const auto& c = shot.rgb[shot.pixels[p]];
+        wrong += frames.back().rgb[p] != packed(c[0], c[1], c[2]);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The clip of a run under way, as the browser makes it: the run's recording so far
+// played again in a scratch folder of its own, its last picture the screenshot of
+// that moment. The folder the program plays in is left as it was.
+TEST_F(Runs, AClipOfARunIsItsReplayToThatMomentAndTouchesNothing) {
+    playInUserData("arcade_tricks", "2\r\n105\r\n", "played.jsonl");
+    const std::string keys = readBytes((data / "runs" / "best-arcade-trick.keys").string());
+    auto number = [&](const std::string& word) {
+        std::size_t at = keys.find("\n" + word + " ");
+        EXPECT_NE(at, std::string::npos) << word;
+        return at == std::string::npos ? 0 : std::stoll(keys.substr(at + word.size() + 2));
+    };
+    const int64_t start = number("tick"), end = number("end");
+    const int64_t to = std::min(start + 900, end - 2), from = std::max(start + 1, to - 299);
+    ASSERT_LT(from, to);
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root / "start")) {
+            names.push_back(e.path().filename().string() + " " + readBytes(e.path().string()));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    const fs::path here = fs::current_path();
+
+    std::string error;
+    std::optional<std::string> gif = clipOfRun(keys, "", from, to, makeHeadlessBackend(), error);
+    ASSERT_TRUE(gif) << error;
+    // A recording that does not read names its line; one that ends before the clip
+    // would begin draws none.
+    EXPECT_FALSE(clipOfRun("seed 1\nt5 nokey\n", "", 1, 10, makeHeadlessBackend(), error));
+    EXPECT_NE(error.find("the run:2:"), std::string::npos) << error;
+    EXPECT_FALSE(clipOfRun("seed 1\nend 20\n", "", 100, 200, makeHeadlessBackend(), error));
+    EXPECT_EQ(fs::current_path(), here);
+    EXPECT_TRUE(listing() == before) << "the clips touched the folder the program plays in";
+
+    std::ofstream(root / "clip.gif", std::ios::binary) << *gif;
+    int hundredths = 0;
+    std::vector<ClipFrame> frames = decodeClip((root / "clip.gif").string(), from, hundredths);
+    ASSERT_GT(frames.size(), 10u);
+    EXPECT_EQ(frames.back().lastTick, to);
+    EXPECT_EQ(hundredths, ((to + 1 - from) * 100 + 30) / 60);
+    ASSERT_EQ(
+        run("--headless --watch best-arcade-trick --shot t" + std::to_string(to) + ":moment.png")
+            .status,
+        0);
+    IndexedImage shot;
+    ASSERT_TRUE(readIndexedPng((root / "start" / "moment.png").string(), shot, error)) << error;
     int wrong = 0;
     for (int p = 0; p < 800 * 600; ++p) {
         const auto& c = shot.rgb[shot.pixels[p]];

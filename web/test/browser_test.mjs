@@ -22,6 +22,7 @@ import { phoneInPortrait, phoneInLandscape } from './touch_test.mjs';
 import { controllers } from './controller_test.mjs';
 import { webApp } from './offline_test.mjs';
 import { pageAround, neitherKeyboardNorTouch } from './page_test.mjs';
+import { crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun } from './runs_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -206,6 +207,9 @@ async function unreadableRecords(browser, url) {
   const page = await openGame(context, url);
   await check('a corrupted records file ends the game with its message, and Start afresh recovers', async () => {
     await until(page, 'the title screen', titleShown);
+    // The run this visit recorded, which starting afresh must keep.
+    const runs = await page.evaluate(() => FS.readdir('/moxyl/runs').filter((n) => n.startsWith('run-')));
+    expect(runs.length === 1, `the visit recorded the runs ${JSON.stringify(runs)}`);
     const cause = await page.evaluate(async () => {
       FS.writeFile('/moxyl/bikehigh.sco', '"not the game\'s"\r\n');
       return Module.moxylWeb.persist('bikehigh.sco');
@@ -222,6 +226,8 @@ async function unreadableRecords(browser, url) {
     await until(page, 'the title screen after starting afresh', titleShown);
     const fields = await page.evaluate(() => Module.moxylWeb.readDataFile('bikehigh.sco'));
     expect(/MOXYLII/.test(fields), 'the records were not made afresh');
+    const after = await page.evaluate(() => FS.readdir('/moxyl/runs'));
+    expect(runs.every((n) => after.includes(n)), `starting afresh lost the runs: ${JSON.stringify(after)}`);
   });
   await context.close();
 }
@@ -283,6 +289,7 @@ const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
+  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

@@ -8,7 +8,7 @@ import {
 // Headless Chromium never hides a tab, so the tab's visibility is the test's to say:
 // document.visibilityState and document.hidden answer from a switch, and the switch fires
 // the same event a browser does.
-function switchableVisibility() {
+export function switchableVisibility() {
   let hidden = false;
   Object.defineProperty(Document.prototype, 'visibilityState', {
     configurable: true,

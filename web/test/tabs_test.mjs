@@ -19,8 +19,15 @@ function recordWrites() {
   };
 }
 
+// The data files it wrote: every tab also writes the recording of its own program run
+// (runs/ and its run's file), which writes checks on its own.
 async function writes(page) {
-  return page.evaluate(() => window.moxylTestWrites.slice());
+  return page.evaluate(() => window.moxylTestWrites.filter((key) => !/^\/moxyl\/runs(\/|$)/.test(key)));
+}
+
+// The recordings of runs it wrote: its own alone, whatever the other tabs recorded.
+async function runWrites(page) {
+  return page.evaluate(() => [...new Set(window.moxylTestWrites.filter((key) => /^\/moxyl\/runs\/run-/.test(key)))]);
 }
 
 // What a tab opened now reads from the storage.
@@ -84,6 +91,9 @@ export async function twoTabs(browser, url) {
       await waitForFile(b, 'bikehigh.sco', records, "tab B did not read tab A's record");
       expect((await counts(b)).refreshed >= 1, 'tab B counted no file brought in');
       expect((await writes(b)).length === 0, `tab B wrote ${JSON.stringify(await writes(b))}`);
+      const [runOfA, runOfB] = [await runWrites(a), await runWrites(b)];
+      expect(runOfA.length === 1 && runOfB.length === 1 && runOfA[0] !== runOfB[0],
+        `tab A wrote the runs ${JSON.stringify(runOfA)}, tab B ${JSON.stringify(runOfB)}`);
     }],
     ["tab B saving its settings writes only the settings, and tab A's record stays stored", async () => {
       // B starts with the settings it read at its start, and saves them one step slower.
@@ -91,7 +101,7 @@ export async function twoTabs(browser, url) {
       await press(b, 'ArrowRight');
       await until(b, 'the gauge at speed 3 in tab B', gaugeBarAt, 408);
       await press(b, 'Enter');
-      await b.waitForFunction(() => window.moxylTestWrites.length > 0, null, { timeout: WAIT_MS });
+      await b.waitForFunction(() => window.moxylTestWrites.includes('/moxyl/rqvtpz.ini'), null, { timeout: WAIT_MS });
       expect(JSON.stringify(await writes(b)) === JSON.stringify(['/moxyl/rqvtpz.ini']),
         `tab B wrote ${JSON.stringify(await writes(b))}`);
       expect((await storedFile(context, url, 'bikehigh.sco')) === records, "tab A's record was not kept");

@@ -1,0 +1,53 @@
+#include "app/web_runs.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "harness/run_clip.h"
+#include "platform/headless_backend.h"
+#include "platform/web_backend.h"
+
+void CrashClipOffer::passBegun(Machine& m) {
+    keeper_.passBegun(m);
+    inPass_ = true;
+    begunAt_ = m.tick();
+}
+
+void CrashClipOffer::retraceEnded(Machine& m) {
+    keeper_.retraceEnded(m);
+    // A pass shows its page (one retrace) and waits its frame; a missed trick shows the
+    // page once more. A pass that goes on waiting is in the crash screens.
+    if (!offered_ && inPass_ && frameDelay_ >= 0 && m.tick() >= begunAt_ + 3 + frameDelay_) {
+        offered_ = true;
+        // The pass showed the last page of play, then waited its frame out.
+        crashAt_ = begunAt_ + 1 + frameDelay_;
+        webOfferClip(true);
+    }
+    if (offered_ && webClipWanted()) makeClip(m);
+}
+
+void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char* end) {
+    keeper_.passEnded(g, m, end);
+    inPass_ = false;
+    frameDelay_ = g.frameDelay;
+    if (std::string_view(end) != "swap") {
+        // The run is over: its keys are no longer the run under way's.
+        if (offered_) webOfferClip(false);
+        offered_ = false;
+        frameDelay_ = -1;
+    }
+}
+
+void CrashClipOffer::makeClip(const Machine& m) {
+    // The first picture of a replay is presented at the retrace after its first tick.
+    const int64_t from = std::max(keeper_.runStartTick() + 1, crashAt_ - kCrashClipTicks + 1);
+    std::string error;
+    std::optional<std::string> gif =
+        clipOfRun(keeper_.runSoFar(m), tail_, from, m.tick(), makeHeadlessBackend(), error);
+    if (gif) {
+        webDeliverClip(*gif, "moxyl-crash.gif");
+    } else {
+        webClipFailed(error);
+    }
+}

@@ -1,0 +1,45 @@
+// The browser page's runs: in front of the run keeper (which records every program run
+// and keeps the record runs, in the page's storage), it sees the crash screens come and
+// offers the clip of the run, made from the run's recording when the player asks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/pass_watcher.h"
+#include "harness/run_keeper.h"
+#include "machine/machine.h"
+
+// The clip of a crash: this long before the last picture of play, and on to the moment
+// the player asks (the crash screen as it then stands is its last picture).
+constexpr int64_t kCrashClipTicks = 5 * 60;
+
+class CrashClipOffer final : public MachineWatcher, public PassWatcher {
+public:
+    CrashClipOffer(RunKeeper& keeper, std::string tail) : keeper_(keeper), tail_(std::move(tail)) {}
+
+    // MachineWatcher
+    void retraceCame(Machine& m) override { keeper_.retraceCame(m); }
+    void retraceEnded(Machine& m) override;
+    void keyEntered(const Machine& m, const std::string& key) override {
+        keeper_.keyEntered(m, key);
+    }
+    bool takesPlayerKeys() const override { return keeper_.takesPlayerKeys(); }
+    bool keysAhead() const override { return keeper_.keysAhead(); }
+
+    // PassWatcher
+    void passBegun(Machine& m) override;
+    void passDrawn(Machine& m) override { keeper_.passDrawn(m); }
+    void passEnded(const GameState& g, const Machine& m, const char* end) override;
+
+private:
+    void makeClip(const Machine& m);
+
+    RunKeeper& keeper_;
+    std::string tail_;
+    bool inPass_ = false;
+    int64_t begunAt_ = 0;
+    int frameDelay_ = -1;  // the game's, known from the second pass of a run
+    bool offered_ = false;
+    int64_t crashAt_ = 0;
+};
