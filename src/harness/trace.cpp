@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
 namespace {
@@ -57,9 +58,15 @@ public:
         }
         this->key(key);
         char text[40];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
         const auto [end, ec] =
             std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits);
         out_.append(text, end);
+#else
+        // A standard library without the reals of to_chars (the browser's) writes them by printf.
+        const int length = std::snprintf(text, sizeof text, "%.*g", digits, v);
+        out_.append(text, static_cast<std::size_t>(length));
+#endif
     }
     void single(const char* key, float v) { real(key, v, 9); }
     void dbl(const char* key, double v) { real(key, v, 17); }

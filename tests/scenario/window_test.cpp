@@ -359,6 +359,9 @@ struct FullScreen {
 
 class WindowFullScreen : public testing::TestWithParam<FullScreen> {};
 
+// The case by its name in ctest's listing, not as raw bytes.
+void PrintTo(const FullScreen& c, std::ostream* out) { *out << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Desktops, WindowFullScreen,
     testing::Values(FullScreen{"BareXFromTheCommandLine", false, "--fullscreen", "", true},
