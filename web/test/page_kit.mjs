@@ -76,7 +76,9 @@ export async function region(page, x0, y0, x1, y1) {
 // Waits until `test` (run in the page at every painted frame) holds.
 export async function until(page, what, test, arg) {
   try {
-    await page.waitForFunction(test, arg, { polling: 'raf', timeout: WAIT_MS });
+    // Polled on a timer, not at each painted frame: a busy machine paints seldom, and a
+    // moment of play that lasts a few frames (the bike leaving the lip) must not be missed.
+    await page.waitForFunction(test, arg, { polling: 10, timeout: WAIT_MS });
   } catch (error) {
     throw new Error(`gave up waiting for ${what}: ${error.message.split('\n')[0]}`);
   }

@@ -122,7 +122,7 @@ export async function twoTabs(browser, url) {
       await shot(b, '30-tab-b-title.png');
     }],
   ];
-  await checkSteps(steps);
+  await checkSteps(steps, a, 'failed-tab-a.png');
   await context.close();
 }
 
