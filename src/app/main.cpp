@@ -16,6 +16,7 @@
 #include "harness/clip.h"
 #include "harness/key_script.h"
 #include "harness/recorder.h"
+#include "harness/replay_folder.h"
 #include "harness/run_keeper.h"
 #include "harness/screenshot.h"
 #include "machine/machine.h"

@@ -9,13 +9,13 @@
 #include "platform/web_backend.h"
 
 void CrashClipOffer::passBegun(Machine& m) {
-    keeper_.passBegun(m);
+    WatcherInFront::passBegun(m);
     inPass_ = true;
     begunAt_ = m.tick();
 }
 
 void CrashClipOffer::retraceEnded(Machine& m) {
-    keeper_.retraceEnded(m);
+    WatcherInFront::retraceEnded(m);
     // A pass shows its page (one retrace) and waits its frame; a missed trick shows the
     // page once more. A pass that goes on waiting is in the crash screens.
     if (!offered_ && inPass_ && frameDelay_ >= 0 && m.tick() >= begunAt_ + 3 + frameDelay_) {
@@ -28,7 +28,7 @@ void CrashClipOffer::retraceEnded(Machine& m) {
 }
 
 void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char* end) {
-    keeper_.passEnded(g, m, end);
+    WatcherInFront::passEnded(g, m, end);
     inPass_ = false;
     frameDelay_ = g.frameDelay;
     if (std::string_view(end) != "swap") {

@@ -8,28 +8,20 @@
 
 #include "game/pass_watcher.h"
 #include "harness/run_keeper.h"
+#include "harness/watcher_in_front.h"
 #include "machine/machine.h"
 
 // The clip of a crash: this long before the last picture of play, and on to the moment
 // the player asks (the crash screen as it then stands is its last picture).
 constexpr int64_t kCrashClipTicks = 5 * 60;
 
-class CrashClipOffer final : public MachineWatcher, public PassWatcher {
+class CrashClipOffer final : public WatcherInFront {
 public:
-    CrashClipOffer(RunKeeper& keeper, std::string tail) : keeper_(keeper), tail_(std::move(tail)) {}
+    CrashClipOffer(RunKeeper& keeper, std::string tail)
+        : WatcherInFront(keeper, keeper), keeper_(keeper), tail_(std::move(tail)) {}
 
-    // MachineWatcher
-    void retraceCame(Machine& m) override { keeper_.retraceCame(m); }
     void retraceEnded(Machine& m) override;
-    void keyEntered(const Machine& m, const std::string& key) override {
-        keeper_.keyEntered(m, key);
-    }
-    bool takesPlayerKeys() const override { return keeper_.takesPlayerKeys(); }
-    bool keysAhead() const override { return keeper_.keysAhead(); }
-
-    // PassWatcher
     void passBegun(Machine& m) override;
-    void passDrawn(Machine& m) override { keeper_.passDrawn(m); }
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
 
 private:

@@ -265,7 +265,7 @@ private:
 };
 
 ClipRecorder::ClipRecorder(ClipRequest request, MachineWatcher& nextMachine, PassWatcher& nextPass)
-    : request_(std::move(request)), nextMachine_(nextMachine), nextPass_(nextPass) {}
+    : WatcherInFront(nextMachine, nextPass), request_(std::move(request)) {}
 
 ClipRecorder::~ClipRecorder() = default;
 
@@ -300,7 +300,7 @@ void ClipRecorder::close(int64_t endTick) {
 }
 
 void ClipRecorder::retraceCame(Machine& m) {
-    nextMachine_.retraceCame(m);
+    WatcherInFront::retraceCame(m);
     if (!started_ && !request_.from.atPass && m.tick() >= request_.from.at) started_ = true;
     if (!started_ || done_) return;
     capture(m);
@@ -310,11 +310,11 @@ void ClipRecorder::retraceCame(Machine& m) {
 void ClipRecorder::passBegun(Machine& m) {
     ++pass_;
     if (!started_ && request_.from.atPass && pass_ >= request_.from.at) started_ = true;
-    nextPass_.passBegun(m);
+    WatcherInFront::passBegun(m);
 }
 
 void ClipRecorder::passEnded(const GameState& g, const Machine& m, const char* end) {
-    nextPass_.passEnded(g, m, end);
+    WatcherInFront::passEnded(g, m, end);
     if (started_ && request_.to.atPass && pass_ >= request_.to.at) close(m.tick() + 1);
 }
 

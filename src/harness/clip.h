@@ -13,6 +13,7 @@
 
 #include "game/pass_watcher.h"
 #include "harness/recorder.h"
+#include "harness/watcher_in_front.h"
 #include "machine/machine.h"
 
 struct ClipRequest {
@@ -36,7 +37,7 @@ class GifWriter;
 
 // Watches in front of the next watcher (the recorder, or the run keeper) and writes
 // the clip as its moments come.
-class ClipRecorder final : public MachineWatcher, public PassWatcher {
+class ClipRecorder final : public WatcherInFront {
 public:
     ClipRecorder(ClipRequest request, MachineWatcher& nextMachine, PassWatcher& nextPass);
     ~ClipRecorder() override;
@@ -47,18 +48,8 @@ public:
     // standard error) when no clip could be written.
     bool finish(const Machine& m);
 
-    // MachineWatcher
     void retraceCame(Machine& m) override;
-    void retraceEnded(Machine& m) override { nextMachine_.retraceEnded(m); }
-    void keyEntered(const Machine& m, const std::string& key) override {
-        nextMachine_.keyEntered(m, key);
-    }
-    bool takesPlayerKeys() const override { return nextMachine_.takesPlayerKeys(); }
-    bool keysAhead() const override { return nextMachine_.keysAhead(); }
-
-    // PassWatcher
     void passBegun(Machine& m) override;
-    void passDrawn(Machine& m) override { nextPass_.passDrawn(m); }
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
 
 private:
@@ -66,8 +57,6 @@ private:
     void close(int64_t endTick);
 
     ClipRequest request_;
-    MachineWatcher& nextMachine_;
-    PassWatcher& nextPass_;
     int64_t pass_ = 0;
     bool started_ = false;
     bool done_ = false;

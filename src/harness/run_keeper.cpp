@@ -142,7 +142,8 @@ std::vector<std::string> keptRuns(const std::string& folder) {
 
 RunKeeper::RunKeeper(Recorder& recorder, std::string folder, int keep, const MachineSetup& setup,
                      std::vector<RecordedFile> files, RunStorage storage)
-    : recorder_(recorder),
+    : WatcherInFront(recorder, recorder),
+      recorder_(recorder),
       folder_(std::move(folder)),
       keep_(keep),
       setup_(setup),
@@ -240,7 +241,7 @@ void RunKeeper::attach(Machine& m) {
 }
 
 void RunKeeper::keyEntered(const Machine& m, const std::string& key) {
-    recorder_.keyEntered(m, key);
+    WatcherInFront::keyEntered(m, key);
     // As the recorder writes it: a key that entered at the start of a pass by its pass.
     write(keyLine(enteringPassKeys_, enteringPassKeys_ ? pass_ : m.tick(), key));
     runLines_ +=
@@ -250,7 +251,7 @@ void RunKeeper::keyEntered(const Machine& m, const std::string& key) {
 void RunKeeper::passBegun(Machine& m) {
     ++pass_;
     enteringPassKeys_ = true;
-    recorder_.passBegun(m);
+    WatcherInFront::passBegun(m);
     enteringPassKeys_ = false;
 }
 
@@ -285,7 +286,7 @@ void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
 }
 
 void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end) {
-    recorder_.passEnded(g, m, end);
+    WatcherInFront::passEnded(g, m, end);
     if (std::string_view(end) != "restart") return;
     // The crash screens have saved whatever records the run set.
     std::vector<RecordedFile> now = currentDataFiles();

@@ -15,6 +15,7 @@
 #include "game/pass_watcher.h"
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
+#include "harness/watcher_in_front.h"
 #include "machine/machine.h"
 
 constexpr const char* kRunsFolder = "runs";
@@ -51,7 +52,7 @@ struct RunStorage {
     std::function<void(const std::string& path)> changed;
 };
 
-class RunKeeper final : public MachineWatcher, public PassWatcher {
+class RunKeeper final : public WatcherInFront {
 public:
     // Starts this program's recording in `folder` and drops the oldest beyond `keep`
     // (0: no recording of every run, the best runs are still kept). `files`: the data
@@ -74,16 +75,8 @@ public:
     // The tick the run under way began at.
     int64_t runStartTick() const { return start_.tick; }
 
-    // MachineWatcher
-    void retraceCame(Machine& m) override { recorder_.retraceCame(m); }
-    void retraceEnded(Machine& m) override { recorder_.retraceEnded(m); }
     void keyEntered(const Machine& m, const std::string& key) override;
-    bool takesPlayerKeys() const override { return recorder_.takesPlayerKeys(); }
-    bool keysAhead() const override { return recorder_.keysAhead(); }
-
-    // PassWatcher
     void passBegun(Machine& m) override;
-    void passDrawn(Machine& m) override { recorder_.passDrawn(m); }
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
 
 private:

@@ -1,0 +1,36 @@
+// A watcher that stands in front of another (the recorder, or a watcher in front of
+// it): every moment of the machine and of the frame loop goes on to the next one, so a
+// watcher in front overrides only the moments it adds something to, and calls this
+// class's version there to pass the moment on.
+#pragma once
+
+#include <string>
+
+#include "game/pass_watcher.h"
+#include "machine/machine.h"
+
+class WatcherInFront : public MachineWatcher, public PassWatcher {
+public:
+    WatcherInFront(MachineWatcher& nextMachine, PassWatcher& nextPass)
+        : nextMachine_(nextMachine), nextPass_(nextPass) {}
+
+    // MachineWatcher
+    void retraceCame(Machine& m) override { nextMachine_.retraceCame(m); }
+    void retraceEnded(Machine& m) override { nextMachine_.retraceEnded(m); }
+    void keyEntered(const Machine& m, const std::string& key) override {
+        nextMachine_.keyEntered(m, key);
+    }
+    bool takesPlayerKeys() const override { return nextMachine_.takesPlayerKeys(); }
+    bool keysAhead() const override { return nextMachine_.keysAhead(); }
+
+    // PassWatcher
+    void passBegun(Machine& m) override { nextPass_.passBegun(m); }
+    void passDrawn(Machine& m) override { nextPass_.passDrawn(m); }
+    void passEnded(const GameState& g, const Machine& m, const char* end) override {
+        nextPass_.passEnded(g, m, end);
+    }
+
+private:
+    MachineWatcher& nextMachine_;
+    PassWatcher& nextPass_;
+};
