@@ -23,6 +23,23 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     return fd_ >= 0;
 }
 
+bool OutputFile::create(const std::string& path, std::string& error, bool& taken) {
+    std::string ignored;
+    close(ignored);
+    fd_ = currentFileOps().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                                0600);
+    taken = fd_ < 0 && errno == EEXIST;
+    if (fd_ < 0) error = std::strerror(errno);
+    size_ = 0;
+    return fd_ >= 0;
+}
+
+bool OutputFile::sync(std::string& error) {
+    if (fd_ < 0 || currentFileOps().fsync(fd_) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
 bool OutputFile::write(std::string_view text, std::string& error) {
     const std::size_t whole = text.size();
     while (!text.empty()) {

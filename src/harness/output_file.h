@@ -1,4 +1,4 @@
-// A file the harness writes as it goes (the recording, the trace): each piece reaches
+// A file the harness writes as it goes (the recording, the trace, a kept run): each piece reaches
 // the system at once, so a crash leaves every line written so far, and every write is
 // checked, so a full disk is an error instead of a file cut short.
 #pragma once
@@ -15,10 +15,15 @@ public:
 
     // Creates (or empties) the file; false with the cause in `error`.
     bool open(const std::string& path, std::string& error);
+    // Creates a new file for its owner alone, never one that is there already: false with
+    // the cause in `error`, and `taken` set when a file of that name exists.
+    bool create(const std::string& path, std::string& error, bool& taken);
     bool isOpen() const { return fd_ >= 0; }
     // Writes all of `text`; false with the cause in `error`. A piece the disk took only in
     // part is taken back, so the file ends with the last whole piece (a line).
     bool write(std::string_view text, std::string& error);
+    // Flushes what was written to the disk; false with the cause in `error`.
+    bool sync(std::string& error);
     // Closes the file; false with the cause in `error` (a late write error).
     bool close(std::string& error);
 

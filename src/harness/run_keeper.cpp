@@ -1,6 +1,5 @@
 #include "harness/run_keeper.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,29 +158,28 @@ RunKeeper::RunKeeper(Recorder& recorder, std::string folder, int keep, const Mac
     dropOldRuns();
 }
 
-RunKeeper::~RunKeeper() {
-    if (fd_ >= 0) ::close(fd_);
-}
+RunKeeper::~RunKeeper() = default;
 
 void RunKeeper::openRecording() {
     std::string stamp = localStamp();
     // A number within the second, two digits so that the names still sort by time.
-    for (int n = 1; n < 100 && fd_ < 0; ++n) {
+    std::string error;
+    for (int n = 1; n < 100 && !out_.isOpen(); ++n) {
         std::string name = std::string(kRunPrefix) + stamp + (n < 10 ? "-0" : "-") +
                            std::to_string(n) + std::string(kRunSuffix);
         file_ = (fs::path(folder_) / name).string();
-        fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno != EEXIST) break;
-        if (fd_ >= 0 && storage_.claim && !storage_.claim(file_)) {
+        bool taken = false;
+        if (!out_.create(file_, error, taken) && !taken) break;
+        if (out_.isOpen() && storage_.claim && !storage_.claim(file_)) {
             // Taken where the runs are kept, by another program sharing them.
-            ::close(fd_);
+            std::string ignored;
+            out_.close(ignored);
             ::unlink(file_.c_str());
-            fd_ = -1;
-            errno = EEXIST;
+            error = std::strerror(EEXIST);
         }
     }
-    if (fd_ < 0) {
-        warn(file_ + ": cannot write the recording: " + std::strerror(errno));
+    if (!out_.isOpen()) {
+        warn(file_ + ": cannot write the recording: " + error);
         file_.clear();
         return;
     }
@@ -204,25 +202,18 @@ void RunKeeper::dropOldRuns() {
 }
 
 void RunKeeper::write(const std::string& text) {
-    if (fd_ < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            warn(file_ + ": cannot write the recording: " + std::strerror(errno));
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!out_.isOpen()) return;
+    std::string error;
+    if (!out_.write(text, error)) {
+        warn(file_ + ": cannot write the recording: " + error);
+        std::string ignored;
+        out_.close(ignored);
     }
 }
 
 void RunKeeper::sync() {
-    if (fd_ >= 0 && ::fsync(fd_) != 0) {
-        warn(file_ + ": cannot write the recording: " + std::strerror(errno));
-    }
+    std::string error;
+    if (!out_.sync(error)) warn(file_ + ": cannot write the recording: " + error);
 }
 
 void RunKeeper::changed(const std::string& path) {
@@ -311,7 +302,7 @@ void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end)
 void RunKeeper::finish(const Machine& m) {
     write(endLine(m.tick() + 1));
     sync();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    std::string ignored;
+    out_.close(ignored);
     if (!file_.empty()) changed(file_);
 }

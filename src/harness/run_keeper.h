@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/pass_watcher.h"
+#include "harness/output_file.h"
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
 #include "harness/watcher_in_front.h"
@@ -103,7 +104,7 @@ private:
     MachineSetup setup_;
     RunStorage storage_;
     std::string file_;
-    int fd_ = -1;
+    OutputFile out_;  // this program's recording
     bool warned_ = false;
     bool enteringPassKeys_ = false;
     int64_t pass_ = 0;
