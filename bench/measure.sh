@@ -54,7 +54,6 @@ awk -v p="$passes" -v t="$(seconds plain.time)" -v c="$(cpu plain.time)" \
     -v tt="$(seconds traced.time)" -v ct="$(cpu traced.time)" 'BEGIN {
     printf "  without the trace: %.2f s, %.0f passes/s (%.2f s of processor time: %.0f passes/s)\n", t, p / t, c, p / c
     printf "  with the trace:    %.2f s, %.0f passes/s (%.2f s of processor time: %.0f passes/s)\n", tt, p / tt, ct, p / ct }'
-echo "  (the rest of the wall time is the disk: the settings are saved, flushed, at every start)"
 echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time) KiB with it"
 
 # One run in a window on a virtual display of $screen: the game as it chooses to draw,

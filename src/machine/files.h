@@ -19,7 +19,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& e
 // one, never a mixture, and two copies of the game saving at once leave one copy's file
 // whole. A `path` that is a link is saved through: the file it leads to is replaced and
 // the link stays. On failure the old file is untouched, no temporary file is left, and
-// `error` says why.
+// `error` says why. When the file already holds `bytes`, nothing is written.
 bool saveFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 // The same for a file the harness writes (a screenshot): whole or not at all, but not

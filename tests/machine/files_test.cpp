@@ -204,6 +204,42 @@ TEST_F(SaveFile, FlushesTheFileThenRenamesThenFlushesTheFolder) {
     EXPECT_EQ(contents(), "new");
 }
 
+// The game saves its settings at every start, mostly unchanged: a save of the bytes
+// already there touches nothing; any other content, however close, is saved whole.
+TEST_F(SaveFile, TheBytesAlreadyThereAreNotWrittenAgain) {
+    struct Case {
+        const char* old;
+        std::string saved;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"2\r\n105\r\n", "2\r\n105\r\n", false},
+        {"2\r\n105\r\n", "2\r\n106\r\n", true},
+        {"2\r\n105\r\n", "2\r\n105\r\n\r\n", true},
+        {"2\r\n105\r\n", "2\r\n105\r", true},
+        {"", "", false},
+        {"", std::string(1, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(saveFileAtomically(path, c.old, error)) << error;
+        const auto before = fs::status(path);
+        FileOps ops = loggingOps();
+        setFileOpsForTesting(&ops);
+        opLog().clear();
+        EXPECT_TRUE(saveFileAtomically(path, c.saved, error)) << error;
+        setFileOpsForTesting(nullptr);
+        EXPECT_EQ(!opLog().empty(), c.written) << testing::PrintToString(c.saved);
+        EXPECT_EQ(contents(), c.saved);
+        EXPECT_EQ(fs::status(path).permissions(), before.permissions());
+    }
+    // A missing file is always made, even empty.
+    fs::remove(path);
+    std::string error;
+    EXPECT_TRUE(saveFileAtomically(path, "", error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(path));
+}
+
 TEST_F(SaveFile, AFolderThatCannotBeFlushedStillHoldsTheNewFile) {
     std::string error;
     ASSERT_TRUE(saveFileAtomically(path, "old", error));
