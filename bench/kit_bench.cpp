@@ -40,7 +40,7 @@ void BM_KitFrame(benchmark::State& state) {
         drawCircle(s, kModeReplace, 7, points[1].x, points[1].y, 15);
         fillCircle(s, kModeReplace, 12, points[5].x, points[5].y, 6);
         drawText(s, kModeReplace, 14, 0, "Score: 12340   Speed: 170   Turbo: 45\xf8 ", 10, 10);
-        benchmark::DoNotOptimize(s.pages[0].data());
+        benchmark::DoNotOptimize(s.page(0).data());
         benchmark::ClobberMemory();
     }
 }

@@ -8,6 +8,7 @@
 #    window at a whole multiple, full screen on a 1920 x 1080 display, and in a
 #    window resized to 1000 x 750; and for comparison the fastest ride through
 #    SDL's own software renderer. RUNS=3 gives the median of three of each;
+#    ONLY=pattern plays only the window lines below that match it;
 # 3. peak memory (largest resident set) of each run.
 # Needs xvfb-run, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xauth
 # xdotool time).
@@ -91,6 +92,8 @@ if command -v xvfb-run >/dev/null; then
 2 ride 1280x1024 1000x750 -
 2 title 1280x1024 1000x750 -
 -1 ride 1280x1024 - software"
+    # ONLY=pattern keeps the lines that match it (grep -E), for a quicker look at a few.
+    [ -n "${ONLY:-}" ] && lines=$(echo "$lines" | grep -E -- "$ONLY")
     round=1
     while [ "$round" -le "$runs" ]; do
         n=0

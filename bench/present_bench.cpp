@@ -19,7 +19,7 @@ static void BM_PresentPage(benchmark::State& state) {
     std::vector<uint32_t> pixels(kPixelsPerPage);
     for (auto _ : state) {
         auto colours = argbColours(screen.palette);
-        pageToArgb(screen.pages[0], colours, pixels.data());
+        pageToArgb(screen.page(0), colours, pixels.data());
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
@@ -104,7 +104,7 @@ std::vector<uint32_t> patternedPicture() {
     for (int y = 0; y < kScreenHeight; y += 7)
         drawLine(screen, kModeReplace, y & 255, 0, y, 799, 599 - y);
     std::vector<uint32_t> pixels(kPixelsPerPage);
-    pageToArgb(screen.pages[0], argbColours(screen.palette), pixels.data());
+    pageToArgb(screen.page(0), argbColours(screen.palette), pixels.data());
     return pixels;
 }
 

@@ -33,7 +33,7 @@ public:
         if (waitedTicks) waitedTicks->push_back(tick);
     }
     void present(const Screen& s) override {
-        if (shownLog) shownLog->push_back({s.shownPage, s.pages[s.shownPage & 1]});
+        if (shownLog) shownLog->push_back({s.shownPage, s.page(s.shownPage & 1)});
     }
     bool pollEvents(std::vector<std::string>& typed) override { return onPoll ? onPoll(typed) : true; }
     void bell() override { ++bells; }

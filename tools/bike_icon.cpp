@@ -59,7 +59,7 @@ std::vector<uint8_t> drawBikeIcon(int size) {
     orientBike(*g);
     placeBikeModel(*g);
     drawBike(*g, *screen);
-    const std::vector<uint8_t>& page = screen->pages[screen->drawPage & 1];
+    const std::vector<uint8_t>& page = screen->page(screen->drawPage);
     const auto& palette = screen->palette;
 
     // A square about the figure, with a margin.

@@ -11,6 +11,7 @@
 #include "kit/kit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -32,9 +33,14 @@ constexpr int64_t kMaxY = kScreenHeight - 1;
 // The card code detectVideoCard reports; nothing tests it.
 constexpr int kVideoCardCode = 1;
 
-std::vector<uint8_t>& drawingPage(Screen& s) { return s.pages[static_cast<size_t>(s.drawPage & 1)]; }
+// The drawing page, to write in rows top..bottom and columns left..right (all included)
+// and nowhere else.
+std::vector<uint8_t>& drawingPage(Screen& s, int64_t top, int64_t bottom, int64_t left,
+                                  int64_t right) {
+    return s.rowsToWrite(s.drawPage, top, bottom, left, right);
+}
 const std::vector<uint8_t>& drawingPage(const Screen& s) {
-    return s.pages[static_cast<size_t>(s.drawPage & 1)];
+    return s.page(s.drawPage);
 }
 
 bool onScreen(int64_t x, int64_t y) { return x >= 0 && x <= kMaxX && y >= 0 && y <= kMaxY; }
@@ -173,7 +179,7 @@ void ellipseRows(Screen& s, int mode, int colour, int cx, int cy, int rx, int ry
     if (x0 + ax < 0 || x0 - ax > kMaxX) return;
     const int64_t top = std::max(-ay, -y0);
     const int64_t bottom = std::min(ay, kMaxY - y0);
-    std::vector<uint8_t>& page = drawingPage(s);
+    std::vector<uint8_t>& page = drawingPage(s, y0 + top, y0 + bottom, x0 - ax, x0 + ax);
     const uint8_t c = low8(colour);
     withMode(mode, [&](auto op) {
         for (int64_t t = top; t <= bottom; ++t) {
@@ -328,13 +334,86 @@ int32_t turn(int trig, int16_t v) { return (trig * static_cast<int32_t>(v)) >> 1
 
 }  // namespace
 
+// --- The screen ------------------------------------------------------------------
+
+uint64_t Screen::newIdentity() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+Screen::Screen() : identity_(newIdentity()) {}
+
+Screen::Screen(const Screen& other)
+    : palette(other.palette),
+      drawPage(other.drawPage),
+      shownPage(other.shownPage),
+      pages_(other.pages_),
+      versions_(other.versions_),
+      spans_(other.spans_),
+      fillColours_(other.fillColours_),
+      writes_(other.writes_),
+      identity_(newIdentity()) {}
+
+Screen& Screen::operator=(const Screen& other) {
+    if (this != &other) {
+        palette = other.palette;
+        drawPage = other.drawPage;
+        shownPage = other.shownPage;
+        pages_ = other.pages_;
+        versions_ = other.versions_;
+        spans_ = other.spans_;
+        fillColours_ = other.fillColours_;
+        writes_ = other.writes_;
+        identity_ = newIdentity();
+    }
+    return *this;
+}
+
+std::vector<uint8_t>& Screen::rowsToWrite(int p, int64_t top, int64_t bottom, int64_t left,
+                                          int64_t right) {
+    top = std::max<int64_t>(top, 0);
+    bottom = std::min<int64_t>(bottom, kMaxY);
+    left = std::max<int64_t>(left, 0);
+    right = std::min<int64_t>(right, kMaxX);
+    if (top <= bottom && left <= right) {
+        ++writes_;
+        const std::size_t i = index(p);
+        for (auto y = static_cast<std::size_t>(top); y <= static_cast<std::size_t>(bottom); ++y) {
+            versions_[i][y] = writes_;
+            RowSpan& span = spans_[i][y];
+            span.left = std::min(span.left, static_cast<int>(left));
+            span.right = std::max(span.right, static_cast<int>(right));
+        }
+    }
+    return pages_[index(p)];
+}
+
+void Screen::fill(int p, uint8_t colour) {
+    const std::size_t i = index(p);
+    uint8_t* pixels = pages_[i].data();
+    const bool sameColour = fillColours_[i] == colour;
+    ++writes_;
+    for (std::size_t y = 0; y < kScreenHeight; ++y) {
+        RowSpan& span = spans_[i][y];
+        // Outside its written span a row still holds the last fill colour.
+        if (sameColour && span.empty()) continue;
+        const std::size_t from = sameColour ? static_cast<std::size_t>(span.left) : 0;
+        const std::size_t to = sameColour ? static_cast<std::size_t>(span.right) : kMaxX;
+        std::memset(pixels + y * kScreenWidth + from, colour, to - from + 1);
+        versions_[i][y] = writes_;
+        span = RowSpan{};
+    }
+    fillColours_[i] = colour;
+}
+
 // --- Mode and pages ------------------------------------------------------------
 
 int detectVideoCard() { return kVideoCardCode; }
 
 void setMode800x600(Screen& s) {
     s.palette = defaultVgaPalette();
-    for (auto& page : s.pages) page.assign(kPixelsPerPage, 0);
+    s.fill(0, 0);
+    s.fill(1, 0);
     s.drawPage = 0;
     s.shownPage = 0;
 }
@@ -344,19 +423,22 @@ void setDrawPage(Screen& s, int page) {
     if (page == 0 || page == 1) s.drawPage = page;
 }
 
-uint8_t* drawingPixels(Screen& s) { return drawingPage(s).data(); }
 const uint8_t* drawingPixels(const Screen& s) { return drawingPage(s).data(); }
 
+uint8_t* drawingRow(Screen& s, int y) {
+    return drawingPage(s, y, y, 0, kMaxX).data() + static_cast<std::size_t>(y) * kScreenWidth;
+}
+
+// The game clears its page for every frame; most of it is still clear.
 void fillScreen(Screen& s, int colour) {
-    std::vector<uint8_t>& page = drawingPage(s);
-    std::fill(page.begin(), page.end(), low8(colour));
+    s.fill(s.drawPage, low8(colour));
 }
 
 // --- Pixels, lines, curves, boxes -------------------------------------------------
 
 void drawPoint(Screen& s, int mode, int colour, int x, int y) {
     if (!onScreen(x, y)) return;
-    uint8_t& p = drawingPage(s)[pixelIndex(x, y)];
+    uint8_t& p = drawingPage(s, y, y, x, x)[pixelIndex(x, y)];
     withMode(mode, [&](auto op) { op(p, low8(colour)); });
 }
 
@@ -455,7 +537,8 @@ void drawLineReference(Screen& s, int mode, int colour, int x1, int y1, int x2, 
     const LineSteps& l = *steps;
     int64_t q = l.q;
     int64_t rem = l.rem;
-    std::vector<uint8_t>& page = drawingPage(s);
+    std::vector<uint8_t>& page =
+        drawingPage(s, std::min(y1, y2), std::max(y1, y2), std::min(x1, x2), std::max(x1, x2));
     const uint8_t c = low8(colour);
     withMode(mode, [&](auto op) {
         for (int64_t i = l.first; i <= l.last; ++i) {
@@ -497,7 +580,9 @@ void drawLine(Screen& s, int mode, int colour, int x1, int y1, int x2, int y2) {
     const int64_t minorStride = (l.xMajor ? kScreenWidth : 1) * l.minorStep;
     const int64_t count = l.last - l.first + 1;
     int64_t rem = l.rem;
-    uint8_t* page = drawingPage(s).data();
+    uint8_t* page =
+        drawingPage(s, std::min(y1, y2), std::max(y1, y2), std::min(x1, x2), std::max(x1, x2))
+            .data();
     const uint8_t c = low8(colour);
     withMode(mode, [&](auto op) {
         if (l.inc == 0) {
@@ -559,7 +644,7 @@ void fillBox(Screen& s, int mode, int colour, int x1, int y1, int x2, int y2) {
     const int64_t top = std::max<int64_t>(std::min(y1, y2), 0);
     const int64_t bottom = std::min<int64_t>(std::max(y1, y2), kMaxY);
     if (left > right || top > bottom) return;
-    std::vector<uint8_t>& page = drawingPage(s);
+    std::vector<uint8_t>& page = drawingPage(s, top, bottom, left, right);
     const uint8_t c = low8(colour);
     withMode(mode, [&](auto op) {
         for (int64_t y = top; y <= bottom; ++y) span(page, op, c, y, left, right);
@@ -584,7 +669,11 @@ void paintText(Screen& s, int mode, int fg, int bg, std::string_view text, Place
     const size_t count = drawnCharacters(text);
     if (count == 0) return;
     const auto& glyphs = fontGlyphs();
-    std::vector<uint8_t>& page = drawingPage(s);
+    // The block's rows and columns, whichever way up it is placed.
+    const int64_t top = std::min(place(0, 0).y, place(0, kCellHeight - 1).y);
+    const int64_t lastU = static_cast<int64_t>(count) * kCellWidth - 1;
+    const int64_t left = std::min(place(0, 0).x, place(lastU, 0).x);
+    std::vector<uint8_t>& page = drawingPage(s, top, top + kCellHeight - 1, left, left + lastU);
     const uint8_t ink = low8(fg);
     const uint8_t paper = low8(bg);
     withMode(mode, [&](auto op) {
@@ -668,7 +757,7 @@ void paintTextRows(Screen& s, int mode, int fg, int bg, std::string_view text, i
     const int64_t lastWhole = (kHigh + 1) / kCellWidth - 1;
 
     const auto& glyphs = fontGlyphs();
-    uint8_t* page = drawingPage(s).data();
+    uint8_t* page = drawingPage(s, top + rLow, top + rHigh, left + kLow, left + kHigh).data();
     const uint8_t ink = low8(fg);
     const uint8_t paper = low8(bg);
     const uint64_t paperWord = uint64_t{paper} * 0x0101010101010101u;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -36,12 +37,69 @@ struct Point3 {
     bool operator==(const Point3&) const = default;
 };
 
-struct Screen {
-    std::array<std::vector<uint8_t>, 2> pages{std::vector<uint8_t>(kPixelsPerPage),
-                                              std::vector<uint8_t>(kPixelsPerPage)};
+// The columns left..right (both included) of one row; empty when left > right.
+struct RowSpan {
+    int left = kScreenWidth;
+    int right = -1;
+    bool empty() const { return left > right; }
+    bool operator==(const RowSpan&) const = default;
+};
+
+// Two pages of palette indices, the colour registers, and which page is drawn and which
+// shown. Each row of a page keeps the number of the last write to it and the span of
+// columns written since the page was last filled with one colour: outside that span the
+// row still holds the fill colour. So what reads a page again (a display comparing it
+// with what it showed, the next clear) looks only where something was drawn. The kit's
+// operations keep both; anything else that writes a page takes it through rowsToWrite,
+// pageToWrite or drawingRow.
+class Screen {
+public:
+    Screen();
+    // A copy is a screen of its own: what was known of the original is not known of it.
+    Screen(const Screen& other);
+    Screen& operator=(const Screen& other);
+
+    const std::vector<uint8_t>& page(int p) const { return pages_[index(p)]; }
+    const std::array<std::vector<uint8_t>, 2>& pages() const { return pages_; }
+    // Page p (0 or 1, taken modulo 2) to write in rows top..bottom and columns
+    // left..right only (all included); that part, cut to the screen, counts as written.
+    std::vector<uint8_t>& rowsToWrite(int p, int64_t top, int64_t bottom, int64_t left = 0,
+                                      int64_t right = kScreenWidth - 1);
+    // Page p to write anywhere in: all of it counts as written.
+    std::vector<uint8_t>& pageToWrite(int p) { return rowsToWrite(p, 0, kScreenHeight - 1); }
+    // Grows with every write to row y of page p.
+    uint64_t rowVersion(int p, int y) const {
+        return versions_[index(p)][static_cast<std::size_t>(y)];
+    }
+    // The columns of row y of page p written since the page was last filled; the rest
+    // of the row holds fillColour(p).
+    RowSpan writtenSpan(int p, int y) const {
+        return spans_[index(p)][static_cast<std::size_t>(y)];
+    }
+    // The colour page p was last filled with; a new page is all 0, as if filled with 0.
+    uint8_t fillColour(int p) const { return fillColours_[index(p)]; }
+    // Tells this screen from any other, and from any earlier state of its pages that an
+    // assignment replaced.
+    uint64_t identity() const { return identity_; }
+    // Every pixel of page p set to `colour`, rewriting only what was written since the
+    // page was last filled with the same colour.
+    void fill(int p, uint8_t colour);
+
     std::array<Rgb6, 256> palette{};
     int drawPage = 0;   // page the drawing operations write to
     int shownPage = 0;  // page the display shows
+
+private:
+    static std::size_t index(int p) { return static_cast<std::size_t>(p & 1); }
+    static uint64_t newIdentity();
+
+    std::array<std::vector<uint8_t>, 2> pages_{std::vector<uint8_t>(kPixelsPerPage),
+                                               std::vector<uint8_t>(kPixelsPerPage)};
+    std::array<std::array<uint64_t, kScreenHeight>, 2> versions_{};
+    std::array<std::array<RowSpan, kScreenHeight>, 2> spans_{};
+    std::array<uint8_t, 2> fillColours_{0, 0};
+    uint64_t writes_ = 0;  // the number of the last write, on either page
+    uint64_t identity_;
 };
 
 // Drawing modes, the first argument of every drawing operation.
@@ -59,9 +117,11 @@ void setMode800x600(Screen& s);
 void setDrawPage(Screen& s, int page);
 void fillScreen(Screen& s, int colour);
 // The drawing page's indices, kScreenWidth a row, top row first: for effects
-// that read and write many pixels of it in turn.
-uint8_t* drawingPixels(Screen& s);
+// that read many pixels of it in turn.
 const uint8_t* drawingPixels(const Screen& s);
+// Row y (0..599) of the drawing page, for an effect that works on it in place; the row
+// counts as written.
+uint8_t* drawingRow(Screen& s, int y);
 
 // --- Pixels, lines, curves, boxes (all clip to the screen) ------------------
 void drawPoint(Screen& s, int mode, int colour, int x, int y);

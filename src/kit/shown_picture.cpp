@@ -68,7 +68,9 @@ ShownPicture::ShownPicture(ColourWords colourWords)
       shown_(kPixelsPerPage, 0),
       pixels_(kPixelsPerPage, 0),
       rowRegisters_(kScreenHeight),
-      rowRegistersKnown_(kScreenHeight, false) {}
+      rowRegistersKnown_(kScreenHeight, false),
+      seenVersions_(kScreenHeight, 0),
+      seenSpans_(kScreenHeight) {}
 
 bool ShownPicture::rowShowsAny(int y, const std::bitset<256>& registers) {
     const auto row = static_cast<std::size_t>(y);
@@ -80,8 +82,34 @@ bool ShownPicture::rowShowsAny(int y, const std::bitset<256>& registers) {
 }
 
 Changes ShownPicture::update(const Screen& screen) {
-    const std::vector<uint8_t>& page = screen.pages[screen.shownPage & 1];
+    const int shown = screen.shownPage & 1;
+    const std::vector<uint8_t>& page = screen.page(shown);
     Changes changes;
+    // Where each row may differ from the row as last converted: nowhere when it is the
+    // same row of the same page at the same version; else, when both hold one fill colour
+    // outside what was written on them, the columns written on either; else all of it.
+    const bool samePage = converted_ && screen.identity() == seenScreen_ && shown == seenPage_;
+    const bool sameFill = converted_ && screen.fillColour(shown) == seenFill_;
+    std::array<RowSpan, kScreenHeight> toCompare;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const auto row = static_cast<std::size_t>(y);
+        const uint64_t version = screen.rowVersion(shown, y);
+        const RowSpan written = screen.writtenSpan(shown, y);
+        RowSpan& compare = toCompare[row];
+        if (samePage && version == seenVersions_[row]) {
+            compare = RowSpan{};
+        } else if (sameFill) {
+            compare = RowSpan{std::min(written.left, seenSpans_[row].left),
+                              std::max(written.right, seenSpans_[row].right)};
+        } else {
+            compare = RowSpan{0, kScreenWidth - 1};
+        }
+        seenVersions_[row] = version;
+        seenSpans_[row] = written;
+    }
+    seenScreen_ = screen.identity();
+    seenPage_ = shown;
+    seenFill_ = screen.fillColour(shown);
     if (!converted_) {
         palette_ = screen.palette;
         colours_ = colourWords_(palette_);
@@ -108,11 +136,16 @@ Changes ShownPicture::update(const Screen& screen) {
         // The row as it was tells which registers it shows where it did not change.
         const bool recolours = anyRecoloured && rowShowsAny(y, recoloured);
         // Most rows are as they were; a changed one mostly changed in a few places.
-        if (!recolours && std::memcmp(in, was, kScreenWidth) == 0) continue;
+        const RowSpan compare = toCompare[static_cast<std::size_t>(y)];
+        const int first = compare.empty() ? 0 : compare.left & ~7;  // whole eights
+        const int end = compare.empty() ? 0 : (compare.right | 7) + 1;
+        if (!recolours &&
+            std::memcmp(in + first, was + first, static_cast<std::size_t>(end - first)) == 0)
+            continue;
         int left = kScreenWidth, right = 0;
         bool rowChanged = false;
-        for (int x = 0; x < kScreenWidth; x += 8) {
-            const bool differs = std::memcmp(in + x, was + x, 8) != 0;
+        for (int x = recolours ? 0 : first; x < (recolours ? kScreenWidth : end); x += 8) {
+            const bool differs = x >= first && x < end && std::memcmp(in + x, was + x, 8) != 0;
             if (!differs && !(recolours && eightShowAny(in + x, recoloured))) continue;
             for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
             if (differs) {

@@ -41,8 +41,9 @@ public:
 
     explicit ShownPicture(ColourWords colourWords);
     // Converts what changed in the shown page of `screen`: pixels that differ from the
-    // page as last converted (looked at eight at a time), and pixels that show a colour
-    // register whose colour changed. The first update converts the whole page.
+    // page as last converted (looked at eight at a time, where either was written), and
+    // pixels that show a colour register whose colour changed. The first update converts
+    // the whole page.
     Changes update(const Screen& screen);
     // The picture: 800 x 600 words made by colourWords, row by row.
     const uint32_t* pixels() const { return pixels_.data(); }
@@ -60,4 +61,11 @@ private:
     std::vector<std::bitset<256>> rowRegisters_;
     std::vector<bool> rowRegistersKnown_;
     bool converted_ = false;
+    // The screen, page and fill colour last converted, and the version and written span
+    // of each row of it then: what is known of the rows of shown_.
+    uint64_t seenScreen_ = 0;
+    int seenPage_ = 0;
+    uint8_t seenFill_ = 0;
+    std::vector<uint64_t> seenVersions_;
+    std::vector<RowSpan> seenSpans_;
 };

@@ -55,7 +55,7 @@ void smokeRow(GameState& g, Machine& m, int y, int left, int right) {
         smokeRowReference(g, m, y, left, right);
         return;
     }
-    uint8_t* row = drawingPixels(m.screen) + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    uint8_t* row = drawingRow(m.screen, y);
     // The row beneath the screen's last reads black, as getPoint gives it.
     const uint8_t* below = y + 1 < kScreenHeight ? row + kScreenWidth : nullptr;
     const int cooling = g.smokeCooling;

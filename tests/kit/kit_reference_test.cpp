@@ -42,8 +42,8 @@ protected:
         }
         for (Screen* s : {&quick, &reference}) {
             *s = quick;
-            s->pages[0] = pattern;
-            s->pages[1] = pattern;
+            s->pageToWrite(0) = pattern;
+            s->pageToWrite(1) = pattern;
             s->drawPage = 1;
         }
     }
@@ -53,10 +53,10 @@ protected:
     // top to bottom that the shape may have drawn on.
     std::string differenceAndReset(int64_t top, int64_t bottom) {
         std::string why;
-        if (std::memcmp(quick.pages[1].data(), reference.pages[1].data(), kPixelsPerPage) != 0) {
+        if (std::memcmp(quick.page(1).data(), reference.page(1).data(), kPixelsPerPage) != 0) {
             for (int i = 0; i < kPixelsPerPage && why.empty(); ++i) {
-                const int q = quick.pages[1][static_cast<size_t>(i)];
-                const int r = reference.pages[1][static_cast<size_t>(i)];
+                const int q = quick.page(1)[static_cast<size_t>(i)];
+                const int r = reference.page(1)[static_cast<size_t>(i)];
                 if (q == r) continue;
                 std::ostringstream out;
                 out << "first difference at (" << i % kScreenWidth << ", " << i / kScreenWidth
@@ -73,8 +73,10 @@ protected:
         if (top <= bottom) {
             const auto from = static_cast<size_t>(top * kScreenWidth);
             const auto size = static_cast<size_t>((bottom - top + 1) * kScreenWidth);
-            std::memcpy(quick.pages[1].data() + from, pattern.data() + from, size);
-            std::memcpy(reference.pages[1].data() + from, pattern.data() + from, size);
+            std::memcpy(quick.rowsToWrite(1, top, bottom).data() + from, pattern.data() + from,
+                        size);
+            std::memcpy(reference.rowsToWrite(1, top, bottom).data() + from, pattern.data() + from,
+                        size);
         }
         return why;
     }

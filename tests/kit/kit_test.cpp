@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -22,12 +24,12 @@ class KitTest : public ::testing::Test {
 protected:
     KitTest() { setMode800x600(s); }
 
-    std::vector<uint8_t>& page() { return s.pages[static_cast<size_t>(s.drawPage)]; }
+    std::vector<uint8_t>& page() { return s.pageToWrite(s.drawPage); }
 
     // Every pixel of the drawing page that is not 0.
     std::set<Pixel> inked() const {
         std::set<Pixel> out;
-        const auto& p = s.pages[static_cast<size_t>(s.drawPage)];
+        const auto& p = s.page(static_cast<size_t>(s.drawPage));
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x)
                 if (p[static_cast<size_t>(y * kScreenWidth + x)] != 0) out.insert({x, y});
@@ -543,14 +545,14 @@ TEST(KitFont, DegreeSignSitsHighInTheCell) {
 // --- Mode set, pages ---------------------------------------------------------------------
 
 TEST_F(KitTest, SetModeClearsBothPagesAndLoadsThePalette) {
-    s.pages[0].assign(kPixelsPerPage, 5);
-    s.pages[1].assign(kPixelsPerPage, 6);
+    s.pageToWrite(0).assign(kPixelsPerPage, 5);
+    s.pageToWrite(1).assign(kPixelsPerPage, 6);
     s.palette[3] = {1, 2, 3};
     s.drawPage = 1;
     s.shownPage = 1;
     setMode800x600(s);
-    EXPECT_EQ(s.pages[0], std::vector<uint8_t>(kPixelsPerPage, 0));
-    EXPECT_EQ(s.pages[1], std::vector<uint8_t>(kPixelsPerPage, 0));
+    EXPECT_EQ(s.page(0), std::vector<uint8_t>(kPixelsPerPage, 0));
+    EXPECT_EQ(s.page(1), std::vector<uint8_t>(kPixelsPerPage, 0));
     EXPECT_EQ(s.palette, defaultVgaPalette());
     EXPECT_EQ(s.drawPage, 0);
     EXPECT_EQ(s.shownPage, 0);
@@ -560,9 +562,9 @@ TEST_F(KitTest, DrawingGoesToTheDrawingPageOnly) {
     setDrawPage(s, 1);
     fillScreen(s, 0x1ab);
     drawPoint(s, kModeReplace, 3, 5, 5);
-    EXPECT_EQ(s.pages[1][0], 0xab);
-    EXPECT_EQ(s.pages[1][5 * kScreenWidth + 5], 3);
-    EXPECT_EQ(s.pages[0], std::vector<uint8_t>(kPixelsPerPage, 0));
+    EXPECT_EQ(s.page(1)[0], 0xab);
+    EXPECT_EQ(s.page(1)[5 * kScreenWidth + 5], 3);
+    EXPECT_EQ(s.page(0), std::vector<uint8_t>(kPixelsPerPage, 0));
     EXPECT_EQ(s.shownPage, 0);
 
     // There are only two pages: any other number keeps the drawing page.
@@ -572,6 +574,148 @@ TEST_F(KitTest, DrawingGoesToTheDrawingPageOnly) {
     }
     setDrawPage(s, 0);
     EXPECT_EQ(getPoint(s, 5, 5), 0);
+}
+
+// --- Written rows ------------------------------------------------------------------------
+// What reads a page again skips the rows whose version did not move and the columns
+// outside what was written since the last fill, so every operation, wherever it is
+// clipped, must move the version of each row it changed...
+
+// The rows of page p whose pixels differ between a and b.
+std::set<int> changedRows(const Screen& a, const Screen& b, int p) {
+    std::set<int> rows;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const auto from = static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        if (!std::equal(a.page(p).begin() + from, a.page(p).begin() + from + kScreenWidth,
+                        b.page(p).begin() + from))
+            rows.insert(y);
+    }
+    return rows;
+}
+
+std::set<int> rowsWithNewVersions(const Screen& before, const Screen& after, int p) {
+    std::set<int> rows;
+    for (int y = 0; y < kScreenHeight; ++y)
+        if (after.rowVersion(p, y) != before.rowVersion(p, y)) rows.insert(y);
+    return rows;
+}
+
+// The first pixel of page p outside its row's written span that is not the fill colour
+// (y * width + x), or -1.
+int firstPixelOutsideItsSpan(const Screen& s, int p) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const RowSpan span = s.writtenSpan(p, y);
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const int at = y * kScreenWidth + x;
+            const bool inSpan = x >= span.left && x <= span.right;
+            if (!inSpan && s.page(p)[static_cast<std::size_t>(at)] != s.fillColour(p)) return at;
+        }
+    }
+    return -1;
+}
+
+// ...and keep every pixel it wrote within its row's written span.
+TEST_F(KitTest, EveryWriteMovesTheVersionOfTheRowsItChanged) {
+    setDrawPage(s, 1);
+    fillScreen(s, 6);      // a fill colour other than the page's first
+    std::mt19937 rng(77);  // fixed seed: the same cases every run
+    const auto pick = [&]() -> int {
+        switch (rng() % 4) {
+            case 0:
+                return static_cast<int>(rng() % 1000) - 100;
+            case 1:
+                return static_cast<int>(rng() % 80) - 40;
+            case 2:
+                return static_cast<int>(rng() % 80) + 560;
+            default:
+                return static_cast<int>(rng() % 2000000) - 1000000;
+        }
+    };
+    for (int i = 0; i < 600; ++i) {
+        const auto kind = static_cast<unsigned>(rng() % 9);
+        const int mode = static_cast<int>(rng() % 5);
+        const int colour = static_cast<int>(rng() % 256);
+        const int a = pick(), b = pick(), c = pick() % 300, d = pick() % 300;
+        setDrawPage(s, static_cast<int>(rng() % 2));
+        const Screen before = s;
+        switch (kind) {
+            case 0:
+                drawPoint(s, mode, colour, a, b);
+                break;
+            case 1:
+                drawLine(s, mode, colour, a, b, pick(), pick());
+                break;
+            case 2:
+                drawCircle(s, mode, colour, a, b, c);
+                break;
+            case 3:
+                fillCircle(s, mode, colour, a, b, c);
+                break;
+            case 4:
+                drawEllipse(s, mode, colour, a, b, c, d);
+                break;
+            case 5:
+                fillBox(s, mode, colour, a, b, pick(), pick());
+                break;
+            case 6:
+                drawText(s, mode, colour, 0x11, "Air ~\\!", a, b);
+                break;
+            case 7:
+                drawTextUpsideDown(s, mode, colour, 0x11, "Air ~\\!", a, b);
+                break;
+            default:
+                fillScreen(s, colour % 3);
+                break;
+        }
+        for (int p = 0; p < 2; ++p) {
+            const std::set<int> changed = changedRows(before, s, p);
+            const std::set<int> moved = rowsWithNewVersions(before, s, p);
+            ASSERT_TRUE(std::includes(moved.begin(), moved.end(), changed.begin(), changed.end()))
+                << "case " << i << " kind " << kind << " page " << p << ": " << a << " " << b << " "
+                << c << " " << d;
+            const int outside = firstPixelOutsideItsSpan(s, p);
+            ASSERT_EQ(outside, -1) << "case " << i << " kind " << kind << " page " << p
+                                   << ": pixel " << outside % kScreenWidth << ", "
+                                   << outside / kScreenWidth << " is written outside its span";
+        }
+    }
+}
+
+// A clear rewrites only the rows written since the last clear in the same colour, and
+// still leaves the whole page in that colour.
+TEST_F(KitTest, FillScreenAfterAnyDrawingLeavesOneColour) {
+    struct Step {
+        const char* name;
+        std::function<void(Screen&)> draw;
+        int fillColour;
+    };
+    const Step steps[] = {
+        {"nothing drawn", [](Screen&) {}, 0},
+        {"a line", [](Screen& t) { drawLine(t, kModeReplace, 9, 0, 0, 799, 599); }, 0},
+        {"text at the foot", [](Screen& t) { drawText(t, kModeReplace, 9, 4, "Lip", 10, 595); }, 0},
+        {"a box, another colour", [](Screen& t) { fillBox(t, kModeXor, 9, 5, 5, 50, 60); }, 3},
+        {"nothing, back to 0", [](Screen&) {}, 0},
+        {"a row written in place", [](Screen& t) { drawingRow(t, 299)[400] = 8; }, 0},
+        {"the other page",
+         [](Screen& t) {
+             setDrawPage(t, 1);
+             drawPoint(t, kModeReplace, 9, 1, 1);
+         },
+         0},
+        {"page 0 after page 1",
+         [](Screen& t) {
+             setDrawPage(t, 0);
+             drawPoint(t, kModeOr, 9, 1, 598);
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        step.draw(s);
+        fillScreen(s, step.fillColour);
+        const auto& page = s.page(s.drawPage);
+        EXPECT_EQ(std::count(page.begin(), page.end(), step.fillColour), kPixelsPerPage)
+            << step.name;
+    }
 }
 
 // --- Palette -----------------------------------------------------------------------------

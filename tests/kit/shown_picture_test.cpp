@@ -17,7 +17,7 @@ std::size_t at(int x, int y) {
 void expectWholeConversion(const ShownPicture& picture, const Screen& screen,
                            ShownPicture::ColourWords colourWords = argbColours) {
     std::vector<uint32_t> whole(kPixelsPerPage);
-    pageToArgb(screen.pages[screen.shownPage & 1], colourWords(screen.palette), whole.data());
+    pageToArgb(screen.page(screen.shownPage & 1), colourWords(screen.palette), whole.data());
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (picture.pixels()[i] != whole[i]) {
             ADD_FAILURE() << "pixel " << i % kScreenWidth << ", " << i / kScreenWidth
@@ -66,7 +66,7 @@ struct Fixture {
         return changes;
     }
     void set(int x, int y, uint8_t colour) {
-        screen.pages[screen.shownPage & 1][at(x, y)] = colour;
+        screen.rowsToWrite(screen.shownPage, y, y)[at(x, y)] = colour;
     }
 };
 
@@ -185,6 +185,47 @@ TEST(ShownPicture, AFlipShowsTheOtherPage) {
     f.update();
     f.screen.shownPage = 1;
     f.update();
+}
+
+// Drawn as the game draws, on alternate pages each cleared first: a flip compares the
+// columns that either page drew since its clear, and the whole row where the two pages
+// were cleared to different colours.
+TEST(ShownPicture, FlipsBetweenClearedPagesShowEachPageWhole) {
+    Fixture f;
+    struct Frame {
+        int page, clearColour, x, y;
+    };
+    const Frame frames[] = {
+        {1, 0, 100, 5},   {0, 0, 600, 5},   {1, 0, 7, 599}, {0, 0, 7, 599},
+        {1, 9, 300, 300}, {0, 0, 300, 300}, {1, 0, 0, 0},   {0, 0, 799, 0},
+    };
+    for (const Frame& frame : frames) {
+        setDrawPage(f.screen, frame.page);
+        fillScreen(f.screen, frame.clearColour);
+        drawLine(f.screen, kModeReplace, 14, frame.x, frame.y, frame.x + 20, frame.y);
+        f.screen.shownPage = frame.page;
+        f.update();
+    }
+}
+
+// Rows are passed over while their version stands still; two screens drawn alike keep
+// the same versions with different pixels, so another screen, or a screen whose pages an
+// assignment replaced, is looked at whole.
+TEST(ShownPicture, AnotherScreenIsLookedAtWhole) {
+    Screen first, second;
+    for (Screen* s : {&first, &second}) setMode800x600(*s);
+    drawPoint(first, kModeReplace, 1, 5, 5);
+    drawPoint(second, kModeReplace, 2, 5, 5);
+    ASSERT_EQ(first.rowVersion(0, 5), second.rowVersion(0, 5));
+
+    ShownPicture picture{argbColours};
+    picture.update(first);
+    EXPECT_FALSE(picture.update(second).empty());
+    expectWholeConversion(picture, second);
+    picture.update(first);
+    first = second;
+    EXPECT_FALSE(picture.update(first).empty());
+    expectWholeConversion(picture, first);
 }
 
 }  // namespace

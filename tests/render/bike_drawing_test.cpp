@@ -20,7 +20,7 @@ protected:
     }
     int at(int x, int y) const { return getPoint(m.screen, x, y); }
     std::set<int> coloursOnPage() const {
-        const auto& page = m.screen.pages[m.screen.drawPage];
+        const auto& page = m.screen.page(m.screen.drawPage);
         return {page.begin(), page.end()};
     }
 };
@@ -79,8 +79,8 @@ TEST_F(BikeDrawingTest, FirePaletteDrawsEveryStrokeIn250) {
         fillScreen(m.screen, 0);
         drawBike(g, m.screen);
 
-        const auto& normal = m.screen.pages[0];
-        const auto& fire = m.screen.pages[1];
+        const auto& normal = m.screen.page(0);
+        const auto& fire = m.screen.page(1);
         int lit = 0;
         for (std::size_t i = 0; i < fire.size(); ++i) {
             ASSERT_EQ(fire[i] != 0, normal[i] != 0) << "pixel " << i;

@@ -69,7 +69,7 @@ TEST_F(HudTest, CentredTextInItsThreeStyles) {
         const TextStyle st = styleOf(c.colour);
         drawText(ref, kModeReplace, st.ink, st.background, c.text,
                  c.x - 4 * static_cast<int>(c.text.size()), c.y);
-        EXPECT_EQ(m.screen.pages[0], ref.pages[0]);
+        EXPECT_EQ(m.screen.page(0), ref.page(0));
     }
     // The spin text's first cell really is at x 380, its background white.
     fillScreen(m.screen, 0);

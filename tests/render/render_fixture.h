@@ -27,7 +27,7 @@ inline int pixelAt(const std::vector<uint8_t>& page, int x, int y) {
 // Counts the pixels of the drawing page that hold `colour`.
 inline int countColour(const Screen& s, int colour) {
     int n = 0;
-    for (uint8_t v : s.pages[s.drawPage]) n += v == colour;
+    for (uint8_t v : s.page(s.drawPage)) n += v == colour;
     return n;
 }
 

@@ -336,8 +336,8 @@ TEST_F(RideLanding, MissedTrickCostsPointsAndFlashesTheWords) {
         g.rollStopPending = 1;
         g.messageLine1 = "Yeah!";
         g.messageLine2 = "Combo!";
-        std::fill(m.screen.pages[0].begin(), m.screen.pages[0].end(), uint8_t{0});
-        std::fill(m.screen.pages[1].begin(), m.screen.pages[1].end(), uint8_t{0});
+        std::ranges::fill(m.screen.pageToWrite(0), uint8_t{0});
+        std::ranges::fill(m.screen.pageToWrite(1), uint8_t{0});
         const int64_t ticks = m.tick();
         land(g);
         EXPECT_EQ(g.score, c.scoreAfter) << "mode " << c.mode;
@@ -366,7 +366,7 @@ TEST_F(RideLanding, MissedTrickCostsPointsAndFlashesTheWords) {
         auto whiteIn = [&](int page, int x0, int y0, int x1, int y1) {
             int count = 0;
             for (int y = y0; y <= y1; ++y) {
-                for (int x = x0; x <= x1; ++x) count += m.screen.pages[page][y * 800 + x] == 15;
+                for (int x = x0; x <= x1; ++x) count += m.screen.page(page)[y * 800 + x] == 15;
             }
             return count;
         };

@@ -50,7 +50,7 @@ TEST_F(CrashScreen, AtTheFastestSpeedShowsOnlyTheTextsOnBlack) {
         drawTextCentered(*reference, 15, "You Crashed!", x, y);
     }
     drawTextCentered(*reference, 15, "Final Score: 120", 400, 500);
-    EXPECT_TRUE(m->screen.pages[1] == reference->pages[0]);
+    EXPECT_TRUE(m->screen.page(1) == reference->page(0));
     EXPECT_EQ(m->draws(), 0);
     EXPECT_EQ(g.firePalette, 0);
     EXPECT_EQ(m->screen.palette, palette);

@@ -55,12 +55,12 @@ TEST_F(EffectsTest, SmokeAveragesCoolsAndSparesTheLowColours) {
 TEST_F(EffectsTest, SmokeOverBlackChangesNothing) {
     put(300, 500, 250);  // bright pixels outside the band are never read
     put(100, 501, 250);
-    const auto before = m.screen.pages;
+    const auto before = m.screen.pages();
     for (int cooling = 0; cooling <= 3; ++cooling) {
         g.smokeCooling = static_cast<int16_t>(cooling);
         for (int y = 500; y <= 600; ++y) smokeRow(g, m, y, 130, 260);
     }
-    EXPECT_EQ(m.screen.pages, before);
+    EXPECT_EQ(m.screen.pages(), before);
 }
 
 TEST_F(EffectsTest, SmokeSmearsRightwardsFromTheChangedLeftNeighbour) {
@@ -113,8 +113,8 @@ TEST_F(EffectsTest, SmokeRowIsTheReferenceRowOnAnyPage) {
     for (int round = 0; round < 4; ++round) {
         // Dark pages and bright ones, so that sums of every size come up.
         const int darkest = 60 * round;
-        for (auto& page : ours.screen.pages) {
-            for (uint8_t& p : page)
+        for (int page = 0; page < 2; ++page) {
+            for (uint8_t& p : ours.screen.pageToWrite(page))
                 p = static_cast<uint8_t>(std::min(255, darkest + value(random)));
         }
         theirs->screen = ours.screen;
@@ -124,7 +124,7 @@ TEST_F(EffectsTest, SmokeRowIsTheReferenceRowOnAnyPage) {
                 refState.smokeCooling = g.smokeCooling;
                 smokeRow(g, ours, r.y, r.left, r.right);
                 smokeRowReference(refState, *theirs, r.y, r.left, r.right);
-                ASSERT_TRUE(ours.screen.pages == theirs->screen.pages)
+                ASSERT_TRUE(ours.screen.pages() == theirs->screen.pages())
                     << "row " << r.y << " from " << r.left << " to " << r.right << ", cooling "
                     << cooling << ", round " << round;
             }
@@ -310,7 +310,7 @@ TEST_F(EffectsTest, CapturedTextFliesInToItsTargetExactly) {
     m.enterKey(keys::plain(' '));
     flyInText(g, m, 1, 1, 72, 12, 364, 294, 5);
     EXPECT_GE(m.draws(), 2 * 864);
-    EXPECT_EQ(m.screen.pages[0], expected.pages[0]);  // the text and nothing else
+    EXPECT_EQ(m.screen.page(0), expected.page(0));  // the text and nothing else
     EXPECT_GT(countColour(m.screen, 15), 50);
 }
 

@@ -19,16 +19,16 @@ namespace {
 TEST(IntroZoomTest, DoesNothingAtTheFastestSpeed) {
     GameState g;
     Machine m{makeHeadlessBackend(), MachineSetup{}};
-    for (auto& page : m.screen.pages) std::fill(page.begin(), page.end(), uint8_t{5});
+    for (int p = 0; p < 2; ++p) std::ranges::fill(m.screen.pageToWrite(p), uint8_t{5});
     g.fastestSpeed = 1;
     const GameState before = g;
-    const auto pages = m.screen.pages;
+    const auto pages = m.screen.pages();
     playIntroZoom(g, m);
     EXPECT_EQ(m.tick(), 0);
     EXPECT_EQ(g.drawPage, 0);
     EXPECT_EQ(g.bikeModel, before.bikeModel);
     EXPECT_EQ(g.bikePoints, before.bikePoints);
-    EXPECT_EQ(m.screen.pages, pages);
+    EXPECT_EQ(m.screen.pages(), pages);
 }
 
 TEST(IntroZoomTest, NineteenStepsShrinkTheFigureToItsRidingSize) {
@@ -37,8 +37,8 @@ TEST(IntroZoomTest, NineteenStepsShrinkTheFigureToItsRidingSize) {
     backend->shownLog = &shown;
     Machine m{std::move(backend), MachineSetup{}};
     GameState g;
-    std::fill(m.screen.pages[0].begin(), m.screen.pages[0].end(), uint8_t{6});
-    std::fill(m.screen.pages[1].begin(), m.screen.pages[1].end(), uint8_t{5});
+    std::ranges::fill(m.screen.pageToWrite(0), uint8_t{6});
+    std::ranges::fill(m.screen.pageToWrite(1), uint8_t{5});
 
     playIntroZoom(g, m);
 
@@ -56,7 +56,7 @@ TEST(IntroZoomTest, NineteenStepsShrinkTheFigureToItsRidingSize) {
 
     // Step k's picture: presented at step k + 1, and the last one left on page 0.
     auto picture = [&](int k) -> const std::vector<uint8_t>& {
-        return k < 18 ? shown[k + 1].pixels : m.screen.pages[0];
+        return k < 18 ? shown[k + 1].pixels : m.screen.page(0);
     };
     for (int k = 0; k < 19; ++k) {
         SCOPED_TRACE(testing::Message() << "step " << k);

@@ -120,7 +120,7 @@ TEST_F(RecordScreens, ShowTheirTwoLinesOnAClearedPageZero) {
         auto reference = std::make_unique<Screen>();
         drawText(*reference, kModeReplace, 15, 0, c.headline, 0, 0);
         drawText(*reference, kModeReplace, 15, 0, "Congrats!!!  Press any key...", 0, 15);
-        EXPECT_EQ(s.pages[0], reference->pages[0]);
+        EXPECT_EQ(s.page(0), reference->page(0));
     }
 }
 

@@ -75,7 +75,7 @@ inline std::optional<ProgramEnd> programEndOf(const std::function<void()>& body)
 }
 
 inline int pixel(const Screen& s, int page, int x, int y) {
-    return s.pages[page][static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+    return s.page(page)[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
 }
 
 // The cells of a text centred on x, as drawTextCentered places them, compared
