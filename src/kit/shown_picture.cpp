@@ -17,6 +17,8 @@ ChangedArea Changes::bounds() const {
 }
 
 void Changes::addRow(int y, int left, int right) {
+    rows[static_cast<std::size_t>(y)] =
+        ChangedColumns{static_cast<int16_t>(left), static_cast<int16_t>(right)};
     if (count > 0) {
         ChangedArea& last = bands[count - 1];
         if (y - last.bottom < kJoinGap || count == kMaxBands) {
@@ -47,6 +49,24 @@ bool eightShowAny(const uint8_t* eight, const std::bitset<256>& registers) {
         if (registers[eight[i]]) return true;
     }
     return false;
+}
+
+// Pixels begin..end-1 of a row, whole eights of them; none when begin >= end.
+struct Eights {
+    int begin = 0;
+    int end = 0;
+    bool empty() const { return begin >= end; }
+    bool holds(int x) const { return x >= begin && x < end; }
+};
+
+Eights eightsOf(RowSpan span) {
+    return span.empty() ? Eights{} : Eights{span.left & ~7, (span.right | 7) + 1};
+}
+
+Eights hull(Eights a, Eights b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return Eights{std::min(a.begin, b.begin), std::max(a.end, b.end)};
 }
 
 std::bitset<256> registersOf(const uint8_t* row) {
@@ -116,8 +136,7 @@ Changes ShownPicture::update(const Screen& screen) {
         std::memcpy(shown_.data(), page.data(), shown_.size());
         pageToArgb(shown_, colours_, pixels_.data());
         converted_ = true;
-        changes.bands[0] = ChangedArea{0, 0, kScreenWidth, kScreenHeight};
-        changes.count = 1;
+        for (int y = 0; y < kScreenHeight; ++y) changes.addRow(y, 0, kScreenWidth);
         return changes;
     }
     std::bitset<256> recoloured;
@@ -128,25 +147,33 @@ Changes ShownPicture::update(const Screen& screen) {
         colours_ = colourWords_(palette_);
     }
     const bool anyRecoloured = recoloured.any();
+    const bool fillRecoloured = recoloured[screen.fillColour(shown)];
     for (int y = 0; y < kScreenHeight; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+        const auto row = static_cast<std::size_t>(y);
+        const std::size_t at = row * kScreenWidth;
         const uint8_t* in = page.data() + at;
         uint8_t* was = shown_.data() + at;
         uint32_t* to = pixels_.data() + at;
-        // The row as it was tells which registers it shows where it did not change.
-        const bool recolours = anyRecoloured && rowShowsAny(y, recoloured);
+        // The eights that may have changed, and those that may show a recoloured register:
+        // outside what was written since the fill the row shows the fill colour alone, and
+        // the row as it was tells which registers it shows where it did not change.
+        const Eights compare = eightsOf(toCompare[row]);
+        Eights recolour;
+        if (anyRecoloured) {
+            recolour = fillRecoloured ? Eights{0, kScreenWidth} : eightsOf(seenSpans_[row]);
+            if (!recolour.empty() && !rowShowsAny(y, recoloured)) recolour = Eights{};
+        }
         // Most rows are as they were; a changed one mostly changed in a few places.
-        const RowSpan compare = toCompare[static_cast<std::size_t>(y)];
-        const int first = compare.empty() ? 0 : compare.left & ~7;  // whole eights
-        const int end = compare.empty() ? 0 : (compare.right | 7) + 1;
-        if (!recolours &&
-            std::memcmp(in + first, was + first, static_cast<std::size_t>(end - first)) == 0)
+        if (recolour.empty() &&
+            std::memcmp(in + compare.begin, was + compare.begin,
+                        static_cast<std::size_t>(compare.end - compare.begin)) == 0)
             continue;
         int left = kScreenWidth, right = 0;
         bool rowChanged = false;
-        for (int x = recolours ? 0 : first; x < (recolours ? kScreenWidth : end); x += 8) {
-            const bool differs = x >= first && x < end && std::memcmp(in + x, was + x, 8) != 0;
-            if (!differs && !(recolours && eightShowAny(in + x, recoloured))) continue;
+        const Eights look = hull(compare, recolour);
+        for (int x = look.begin; x < look.end; x += 8) {
+            const bool differs = compare.holds(x) && std::memcmp(in + x, was + x, 8) != 0;
+            if (!differs && !(recolour.holds(x) && eightShowAny(in + x, recoloured))) continue;
             for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
             if (differs) {
                 std::memcpy(was + x, in + x, 8);

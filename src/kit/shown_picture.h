@@ -18,15 +18,25 @@ struct ChangedArea {
     bool empty() const { return top >= bottom; }
 };
 
+// Columns left..right-1 of one row of the picture; empty when left >= right.
+struct ChangedColumns {
+    int16_t left = 0;
+    int16_t right = 0;
+    bool empty() const { return left >= right; }
+};
+
 // What one update changed: a few bands of rows, top to bottom, each with the columns
-// that changed in it. Rows that did not change and lie far from others are left out,
-// so that a display is sent the lines of text that pulse, not the page between them.
+// that changed in it, and the columns that changed in each row. Rows that did not change
+// and lie far from others are left out, so that a display is sent the lines of text that
+// pulse, not the page between them; within a band, a display that copies row by row
+// copies the few pixels of a slanting line that moved, not the box around it.
 struct Changes {
     static constexpr int kMaxBands = 16;
     // Changed rows this close to a band join it: one larger copy costs less than two.
     static constexpr int kJoinGap = 16;
     std::array<ChangedArea, kMaxBands> bands{};
     int count = 0;
+    std::array<ChangedColumns, kScreenHeight> rows{};
     bool empty() const { return count == 0; }
     // The one rectangle around every band.
     ChangedArea bounds() const;

@@ -31,19 +31,27 @@ bool inside(const ChangedArea& a, int x, int y) {
     return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
 }
 
-// Every pixel the update rewrote lies in one of its bands; the bands run top to bottom apart.
+// Every pixel the update rewrote lies in its row's changed columns, and those in one of
+// its bands; the bands run top to bottom apart.
 void expectChangesCover(const std::vector<uint32_t>& before, const ShownPicture& picture,
                         const Changes& changes) {
     for (int i = 1; i < changes.count; ++i)
         EXPECT_LT(changes.bands[i - 1].bottom, changes.bands[i].top);
+    const auto inBands = [&](int x, int y) {
+        for (int i = 0; i < changes.count; ++i)
+            if (inside(changes.bands[i], x, y)) return true;
+        return false;
+    };
     for (int y = 0; y < kScreenHeight; ++y) {
+        const ChangedColumns columns = changes.rows[static_cast<std::size_t>(y)];
+        if (!columns.empty() && !(inBands(columns.left, y) && inBands(columns.right - 1, y))) {
+            ADD_FAILURE() << "row " << y << " changed outside every band";
+            return;
+        }
         for (int x = 0; x < kScreenWidth; ++x) {
             if (picture.pixels()[at(x, y)] == before[at(x, y)]) continue;
-            bool covered = false;
-            for (int i = 0; i < changes.count; ++i)
-                covered = covered || inside(changes.bands[i], x, y);
-            if (!covered) {
-                ADD_FAILURE() << "pixel " << x << ", " << y << " changed outside every band";
+            if (x < columns.left || x >= columns.right) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " changed outside its row's columns";
                 return;
             }
         }
@@ -66,7 +74,7 @@ struct Fixture {
         return changes;
     }
     void set(int x, int y, uint8_t colour) {
-        screen.rowsToWrite(screen.shownPage, y, y)[at(x, y)] = colour;
+        screen.rowsToWrite(screen.shownPage, y, y, x, x)[at(x, y)] = colour;
     }
 };
 
