@@ -2,7 +2,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "kit/present.h"
@@ -72,7 +71,7 @@ BENCHMARK(BM_PresentRecoloured);
 
 // The window's picture smoothed away from a whole multiple, 1000 x 750 (a window made that
 // size) and 1440 x 1080 (full screen at 1920 x 1080): the whole picture, as a window drawn
-// whole is, and a frame of play, where only what the changed bands reach is scaled again.
+// whole is, and a frame of play, where only what the changed rows reach is scaled again.
 // BM_StretchLinearWhole is what the window did before: SDL's own smoothing of the whole
 // picture every time something changed; BM_SharpChanged the same frame of play at a whole
 // multiple, where changed rows are copied as they are.
@@ -133,16 +132,9 @@ static void BM_SmoothChanged(benchmark::State& state) {
     std::vector<uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (auto _ : state) {
         Changes changes = play.next(state);
-        for (int i = 0; i < changes.count; ++i) {
-            const ChangedArea& band = changes.bands[i];
-            ScaledArea area = scaler.reach(band.left, band.top, band.right, band.bottom);
-            if (area.empty()) continue;
-            scaler.scale(play.picture.pixels(), area,
-                         out.data() +
-                             static_cast<std::size_t>(area.top) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(area.left),
-                         static_cast<std::size_t>(width));
-        }
+        for (int i = 0; i < changes.count; ++i)
+            scaler.scaleChanged(play.picture.pixels(), changes, changes.bands[i], out.data(),
+                                static_cast<std::size_t>(width));
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -154,15 +146,9 @@ static void BM_SharpChanged(benchmark::State& state) {
     std::vector<uint32_t> out(kPixelsPerPage);
     for (auto _ : state) {
         Changes changes = play.next(state);
-        for (int i = 0; i < changes.count; ++i) {
-            const ChangedArea& band = changes.bands[i];
-            for (int y = band.top; y < band.bottom; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth +
-                                       static_cast<std::size_t>(band.left);
-                std::memcpy(out.data() + at, play.picture.pixels() + at,
-                            static_cast<std::size_t>(band.right - band.left) * sizeof(uint32_t));
-            }
-        }
+        for (int i = 0; i < changes.count; ++i)
+            copyChanged(play.picture.pixels(), changes, changes.bands[i], 1, out.data(),
+                        kScreenWidth);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -187,3 +187,23 @@ Changes ShownPicture::update(const Screen& screen) {
     }
     return changes;
 }
+
+void copyChanged(const uint32_t* pixels, const Changes& changes, const ChangedArea& band, int scale,
+                 uint32_t* out, std::size_t pitch) {
+    const auto times = static_cast<std::size_t>(std::max(scale, 1));
+    for (int y = std::max(band.top, 0); y < std::min(band.bottom, kScreenHeight); ++y) {
+        const ChangedColumns columns = changes.rows[static_cast<std::size_t>(y)];
+        if (columns.empty()) continue;
+        const auto left = static_cast<std::size_t>(columns.left);
+        const auto count = static_cast<std::size_t>(columns.right - columns.left);
+        const uint32_t* in = pixels + static_cast<std::size_t>(y) * kScreenWidth + left;
+        uint32_t* to = out + static_cast<std::size_t>(y) * times * pitch + left * times;
+        if (times == 1) {
+            std::memcpy(to, in, count * sizeof(uint32_t));
+            continue;
+        }
+        for (std::size_t x = 0; x < count; ++x) std::fill_n(to + x * times, times, in[x]);
+        for (std::size_t r = 1; r < times; ++r)
+            std::memcpy(to + r * pitch, to, count * times * sizeof(uint32_t));
+    }
+}

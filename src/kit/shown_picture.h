@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -79,3 +80,10 @@ private:
     std::vector<uint64_t> seenVersions_;
     std::vector<RowSpan> seenSpans_;
 };
+
+// Copies the changed columns of each row of `band` (as `changes` gives them) from the
+// 800 x 600 `pixels` to `out`, the picture's top left at `scale` times its size, rows
+// `pitch` words apart: each pixel repeated scale times across and down. Row by row, for
+// the box around a slanting line that moved is mostly pixels that did not change.
+void copyChanged(const uint32_t* pixels, const Changes& changes, const ChangedArea& band, int scale,
+                 uint32_t* out, std::size_t pitch);

@@ -164,3 +164,41 @@ void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
                 static_cast<uint16_t>(tap.weight), reinterpret_cast<uint8_t*>(out), across * 4);
     }
 }
+
+void SmoothScaler::scaleChanged(const uint32_t* pixels, const Changes& changes,
+                                const ChangedArea& band, uint32_t* out, std::size_t pitch) {
+    // The pixels of the picture a box costs, with about a row and a column more each side
+    // for the filter's reach: a strip takes in the next changed row while one box around
+    // both costs less than two.
+    const auto cost = [](int rows, int columns) { return (rows + 2) * (columns + 2); };
+    int top = -1, last = -1, left = 0, right = 0;  // the strip: rows top..last
+    const auto scaleStrip = [&] {
+        if (top < 0) return;
+        const ScaledArea area = reach(left, top, right, last + 1);
+        if (area.empty()) return;
+        scale(
+            pixels, area,
+            out + static_cast<std::size_t>(area.top) * pitch + static_cast<std::size_t>(area.left),
+            pitch);
+    };
+    for (int y = std::max(band.top, 0); y < std::min(band.bottom, kScreenHeight); ++y) {
+        const ChangedColumns row = changes.rows[static_cast<std::size_t>(y)];
+        if (row.empty()) continue;
+        if (top >= 0) {
+            const int joinedLeft = std::min<int>(left, row.left);
+            const int joinedRight = std::max<int>(right, row.right);
+            if (cost(y + 1 - top, joinedRight - joinedLeft) <=
+                cost(last + 1 - top, right - left) + cost(1, row.right - row.left)) {
+                left = joinedLeft;
+                right = joinedRight;
+                last = y;
+                continue;
+            }
+            scaleStrip();
+        }
+        top = last = y;
+        left = row.left;
+        right = row.right;
+    }
+    scaleStrip();
+}

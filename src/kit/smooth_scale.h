@@ -33,6 +33,12 @@ public:
     // four bytes a pixel: each byte is filtered alone) to `out`, whose first word is the
     // area's top left and whose rows lie `pitch` words apart.
     void scale(const uint32_t* pixels, ScaledArea area, uint32_t* out, std::size_t pitch);
+    // Writes again what the changed rows of `band` (its rows' columns in `changes`) reach
+    // of the scaled picture of `pixels`, into `out`: the scaled picture's top left, rows
+    // `pitch` words apart. The rows go a few at a time, each strip the box around its rows'
+    // changed columns, so that a slanting line is scaled as a stair of small boxes.
+    void scaleChanged(const uint32_t* pixels, const Changes& changes, const ChangedArea& band,
+                      uint32_t* out, std::size_t pitch);
 
 private:
     // One column or row of the scaled picture: the picture's `index`, mixed with index + 1

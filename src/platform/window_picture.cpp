@@ -157,7 +157,12 @@ public:
                                    place.dest.y + from.y * place.scale, from.w * place.scale,
                                    from.h * place.scale};
                 if (byRows) {
-                    copyRows(pixels, changes, changes.bands[i], surface, place);
+                    const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
+                    copyChanged(pixels, changes, changes.bands[i], place.scale,
+                                static_cast<uint32_t*>(surface->pixels) +
+                                    static_cast<std::size_t>(place.dest.y) * pitch +
+                                    static_cast<std::size_t>(place.dest.x),
+                                pitch);
                 } else {
                     copy(&from, surface, sent[i]);
                 }
@@ -225,10 +230,10 @@ private:
                            static_cast<std::size_t>(place.dest.y) * pitch +
                            static_cast<std::size_t>(place.dest.x);
         if (whole) {
-            scaleArea(pixels, areas[0], origin, pitch);
+            scaler_->scale(pixels, areas[0], origin, pitch);
         } else {
             for (int i = 0; i < changes.count; ++i)
-                scaleStrips(pixels, changes, changes.bands[i], origin, pitch);
+                scaler_->scaleChanged(pixels, changes, changes.bands[i], origin, pitch);
         }
         std::array<SDL_Rect, Changes::kMaxBands> sent{};
         for (int i = 0; i < count; ++i) {
@@ -244,82 +249,12 @@ private:
         }
     }
 
-    void scaleArea(const uint32_t* pixels, const ScaledArea& area, uint32_t* origin,
-                   std::size_t pitch) {
-        scaler_->scale(pixels, area,
-                       origin + static_cast<std::size_t>(area.top) * pitch +
-                           static_cast<std::size_t>(area.left),
-                       pitch);
-    }
-
-    // The changed rows of `band` smoothed again a few at a time, each strip the box around
-    // its rows' changed columns: a strip takes in the next changed row while one box around
-    // both costs less than two, so a slanting line is scaled as a stair of small boxes.
-    void scaleStrips(const uint32_t* pixels, const Changes& changes, const ChangedArea& band,
-                     uint32_t* origin, std::size_t pitch) {
-        // The pixels of the picture a box costs, with about a row and a column more each
-        // side for the filter's reach.
-        const auto cost = [](int rows, int columns) { return (rows + 2) * (columns + 2); };
-        int top = -1, last = -1, left = 0, right = 0;  // the strip: rows top..last
-        const auto scaleStrip = [&] {
-            if (top < 0) return;
-            const ScaledArea area = scaler_->reach(left, top, right, last + 1);
-            if (!area.empty()) scaleArea(pixels, area, origin, pitch);
-        };
-        for (int y = band.top; y < band.bottom; ++y) {
-            const ChangedColumns row = changes.rows[static_cast<std::size_t>(y)];
-            if (row.empty()) continue;
-            if (top >= 0) {
-                const int joinedLeft = std::min<int>(left, row.left);
-                const int joinedRight = std::max<int>(right, row.right);
-                if (cost(y + 1 - top, joinedRight - joinedLeft) <=
-                    cost(last + 1 - top, right - left) + cost(1, row.right - row.left)) {
-                    left = joinedLeft;
-                    right = joinedRight;
-                    last = y;
-                    continue;
-                }
-                scaleStrip();
-            }
-            top = last = y;
-            left = row.left;
-            right = row.right;
-        }
-        scaleStrip();
-    }
-
     // A surface of the picture's own four-byte pixels takes the changed columns row by
     // row; SDL copies rectangles, and the box around a slanting line that moved is mostly
     // pixels that did not change.
     bool copiesRows(const SDL_Surface* surface) const {
         return surface->format->BytesPerPixel == 4 && surface->pitch % 4 == 0 &&
                surface->format->format == picture_->format->format;
-    }
-
-    // The changed columns of each row of `band` to the surface at the whole multiple,
-    // each pixel repeated `scale` times across and down.
-    static void copyRows(const uint32_t* pixels, const Changes& changes, const ChangedArea& band,
-                         SDL_Surface* surface, const Placement& place) {
-        const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
-        const auto scale = static_cast<std::size_t>(place.scale);
-        auto* origin = static_cast<uint32_t*>(surface->pixels) +
-                       static_cast<std::size_t>(place.dest.y) * pitch +
-                       static_cast<std::size_t>(place.dest.x);
-        for (int y = band.top; y < band.bottom; ++y) {
-            const ChangedColumns columns = changes.rows[static_cast<std::size_t>(y)];
-            if (columns.empty()) continue;
-            const auto left = static_cast<std::size_t>(columns.left);
-            const auto count = static_cast<std::size_t>(columns.right - columns.left);
-            const uint32_t* in = pixels + static_cast<std::size_t>(y) * kScreenWidth + left;
-            uint32_t* out = origin + static_cast<std::size_t>(y) * scale * pitch + left * scale;
-            if (scale == 1) {
-                std::memcpy(out, in, count * sizeof(uint32_t));
-                continue;
-            }
-            for (std::size_t x = 0; x < count; ++x) std::fill_n(out + x * scale, scale, in[x]);
-            for (std::size_t r = 1; r < scale; ++r)
-                std::memcpy(out + r * pitch, out, count * scale * sizeof(uint32_t));
-        }
     }
 
     // The black either side of (or above and below) the picture.

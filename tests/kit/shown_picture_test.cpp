@@ -216,6 +216,32 @@ TEST(ShownPicture, FlipsBetweenClearedPagesShowEachPageWhole) {
     }
 }
 
+// What a window at a whole multiple copies: each row's changed columns, each pixel
+// repeated; the rest of what it holds stays as it was.
+TEST(CopyChanged, CopiesEachRowsChangedColumnsAtAnyWholeMultiple) {
+    Fixture f;
+    f.set(13, 5, 9);
+    f.set(700, 5, 9);
+    drawLine(f.screen, kModeReplace, 14, 80, 570, 280, 440);
+    f.set(799, 599, 3);
+    const Changes changes = f.update();
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        const auto width = static_cast<std::size_t>(kScreenWidth * scale) + 5;  // a wider surface
+        std::vector<uint32_t> out(width * kScreenHeight * static_cast<std::size_t>(scale), 7);
+        for (int i = 0; i < changes.count; ++i)
+            copyChanged(f.picture.pixels(), changes, changes.bands[i], scale, out.data(), width);
+        for (std::size_t at = 0; at < out.size(); ++at) {
+            const int x = static_cast<int>(at % width) / scale,
+                      y = static_cast<int>(at / width) / scale;
+            const ChangedColumns columns = changes.rows[static_cast<std::size_t>(y)];
+            const bool copied = x < kScreenWidth && x >= columns.left && x < columns.right;
+            ASSERT_EQ(out[at], copied ? f.picture.pixels()[::at(x, y)] : 7u)
+                << "surface pixel " << at % width << ", " << at / width;
+        }
+    }
+}
+
 // Rows are passed over while their version stands still; two screens drawn alike keep
 // the same versions with different pixels, so another screen, or a screen whose pages an
 // assignment replaced, is looked at whole.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +79,49 @@ TEST_P(SmoothScale, APartScaledAloneIsThatPartOfTheWhole) {
         EXPECT_EQ(changed > 0, !reach.empty());
         before = after;
     }
+}
+
+// The pixels of `after` that differ from `before`, as the window's picture reports them:
+// each row's changed columns, in bands.
+Changes changesBetween(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+    Changes changes;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        int left = kScreenWidth, right = 0;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const auto at = static_cast<std::size_t>(y * kScreenWidth + x);
+            if (before[at] == after[at]) continue;
+            left = std::min(left, x);
+            right = x + 1;
+        }
+        if (right > left) changes.addRow(y, left, right);
+    }
+    return changes;
+}
+
+// A slanting line, text-like blocks far apart and a few lone pixels, changed and scaled
+// again strip by strip: the same as the whole picture scaled again.
+TEST_P(SmoothScale, TheChangedRowsScaledAgainGiveTheWholeScaledAgain) {
+    const Size size = GetParam();
+    SmoothScaler scaler(size.width, size.height, size.multiple);
+    std::vector<uint32_t> pixels = patterned();
+    std::vector<uint32_t> patched = scaledWhole(scaler, pixels);
+    const std::vector<uint32_t> before = pixels;
+    for (int t = 0; t < 180; ++t) {  // the ramp's slope, one pixel across and then two
+        const int x = 80 + t + t / 2, y = 570 - t;
+        pixels[static_cast<std::size_t>(y * kScreenWidth + x)] ^= 0x00ffffffu;
+    }
+    for (int y = 0; y < 14; ++y)
+        for (int x : {3, 4, 300, 301, 795, 799})
+            pixels[static_cast<std::size_t>(y * kScreenWidth + x)] += 1;
+    for (int y : {0, 250, 599}) pixels[static_cast<std::size_t>(y * kScreenWidth + 799 - y)] = 0;
+    const Changes changes = changesBetween(before, pixels);
+    ASSERT_GT(changes.count, 1);
+    const auto width = static_cast<std::size_t>(size.width);
+    for (int i = 0; i < changes.count; ++i)
+        scaler.scaleChanged(pixels.data(), changes, changes.bands[i], patched.data(), width);
+    const std::vector<uint32_t> whole = scaledWhole(scaler, pixels);
+    for (std::size_t at = 0; at < whole.size(); ++at)
+        ASSERT_EQ(patched[at], whole[at]) << "scaled pixel " << at % width << ", " << at / width;
 }
 
 // Weights add up to the whole: a page of one colour stays that colour, byte for byte.
