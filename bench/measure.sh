@@ -7,7 +7,9 @@
 #    and the title screen: processor time as a share of one core, each in a
 #    window at a whole multiple, full screen on a 1920 x 1080 display, and in a
 #    window resized to 1000 x 750; and for comparison the fastest ride through
-#    SDL's own software renderer. RUNS=3 gives the median of three of each;
+#    SDL's own software renderer, and the floor under all of them: an SDL window
+#    that only reads its events and sends an 8 x 8 square each retrace
+#    (bench/floor/window_floor.cpp, built here). RUNS=3 gives the median of three of each;
 #    ONLY=pattern plays only the window lines below that match it;
 # 3. peak memory (largest resident set) of each run.
 # Needs xvfb-run, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xauth
@@ -16,6 +18,7 @@ set -eu
 # The game's own choice of how to draw the window, unless a run below asks otherwise.
 unset SDL_RENDER_DRIVER
 moxyl=$(cd "${1:-build/release}" && pwd)/moxyl
+floor=$(cd "$(dirname "$0")/floor" && pwd)/window_floor.cpp
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -60,7 +63,8 @@ echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time)
 # One run in a window on a virtual display of $screen: the game as it chooses to draw,
 # or with SDL_RENDER_DRIVER=$renderer; $size "fullscreen" starts it full screen
 # (--fullscreen; a virtual display has no window manager), "WxH" resizes the window to
-# that size once it is open. Leaves /usr/bin/time's report in window.time.
+# that size once it is open; $what "floor" plays the floor program instead of the game.
+# Leaves /usr/bin/time's report in window.time.
 windowRun() {
     speed=$1 what=$2 screen=$3 size=$4 renderer=$5
     fresh "$speed"
@@ -68,8 +72,10 @@ windowRun() {
     [ "$size" = fullscreen ] && full=--fullscreen
     resize=
     case $size in *x*) resize=$(echo "$size" | tr x ' ') ;; esac
+    program="\"$moxyl\" --script $what.keys --max-ticks 1500 $full"
+    [ "$what" = floor ] && program="./window_floor 25"
     cat >window.sh <<EOS
-/usr/bin/time -v "$moxyl" --script "$what.keys" --max-ticks 1500 $full 2>window.time >/dev/null &
+/usr/bin/time -v $program 2>window.time >/dev/null &
 pid=\$!
 ${resize:+xdotool search --sync --name 'MOXYL II' windowsize $resize}
 wait \$pid
@@ -91,9 +97,13 @@ if command -v xvfb-run >/dev/null; then
 -1 ride 1280x1024 1000x750 -
 2 ride 1280x1024 1000x750 -
 2 title 1280x1024 1000x750 -
--1 ride 1280x1024 - software"
+-1 ride 1280x1024 - software
+- floor 1280x1024 - -"
     # ONLY=pattern keeps the lines that match it (grep -E), for a quicker look at a few.
     [ -n "${ONLY:-}" ] && lines=$(echo "$lines" | grep -E -- "$ONLY")
+    if echo "$lines" | grep -q floor; then
+        c++ -O2 -std=c++20 "$floor" -o window_floor $(pkg-config --cflags --libs sdl2)
+    fi
     round=1
     while [ "$round" -le "$runs" ]; do
         n=0
@@ -110,6 +120,7 @@ if command -v xvfb-run >/dev/null; then
     echo "$lines" | while read -r speed what screen size renderer; do
         n=$((n + 1))
         label="$what at speed $speed on $screen"
+        [ "$what" = floor ] && label="the floor, an SDL window that does next to nothing, on $screen"
         [ "$size" = fullscreen ] && label="$label, full screen"
         case $size in *x*) label="$label, window resized to $size" ;; esac
         [ "$renderer" != - ] && label="$label (SDL_RENDER_DRIVER=$renderer)"
