@@ -27,22 +27,23 @@ MOXYL_BOTH_WAYS void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uin
     for (std::size_t i = 0; i < count; ++i) out[i] = mixByte(a[i], b[i], v, w);
 }
 
-// `count` bytes of a and b mixed, each by its own weight.
-MOXYL_BOTH_WAYS void mixEach(const uint8_t* a, const uint8_t* b, const uint8_t* w, uint8_t* out,
-                             std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = mixByte(a[i], b[i], static_cast<uint16_t>(256 - w[i]), w[i]);
-}
-
-// Each column's two pixels side by side in one load; where a column takes one pixel
-// alone (weight 0) the other is read but counts for nothing.
-void gatherPairs(const uint32_t* row, const int* first, uint32_t* a, uint32_t* b,
-                 std::size_t count) {
+// `count` pixels of a row mixed across: pixel x of `out` is `row`'s pixels first[x] and
+// first[x] + 1, the second by weight[x] out of 256. Two of the four bytes at a time, in
+// the two halves of a 32-bit word, sixteen bits each for every product and sum, so that
+// each byte is mixed alone and exactly as mixByte mixes it, and the compiler fetches and
+// mixes many pixels at once.
+MOXYL_BOTH_WAYS void mixAcross(const uint32_t* __restrict row, const int* __restrict first,
+                               const uint32_t* __restrict weight, uint32_t* __restrict out,
+                               std::size_t count) {
     for (std::size_t x = 0; x < count; ++x) {
-        uint64_t pair = 0;
-        std::memcpy(&pair, row + first[x], sizeof pair);
-        a[x] = static_cast<uint32_t>(pair);
-        b[x] = static_cast<uint32_t>(pair >> 32);
+        const uint32_t a = row[first[x]];
+        const uint32_t b = row[first[x] + 1];
+        const uint32_t w = weight[x];
+        const uint32_t v = 256 - w;
+        const uint32_t even = (((a & 0x00ff00ffu) * v + (b & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu;
+        const uint32_t odd =
+            (((a >> 8) & 0x00ff00ffu) * v + ((b >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
+        out[x] = even | odd;
     }
 }
 
@@ -52,10 +53,10 @@ SmoothScaler::SmoothScaler(int width, int height, int multiple)
     : multiple_(std::max(1, multiple)),
       columns_(taps(std::max(1, width), kScreenWidth, multiple_)),
       rows_(taps(std::max(1, height), kScreenHeight, multiple_)) {
-    // Across a row the two pixels each column mixes, and its weight once for each byte.
+    // Across a row: the first of the two pixels each column mixes, and the second's weight.
     for (const Tap& tap : columns_) {
         first_.push_back(tap.index);
-        for (int i = 0; i < 4; ++i) weights_.push_back(static_cast<uint8_t>(tap.weight));
+        weights_.push_back(tap.weight);
     }
 }
 
@@ -91,17 +92,20 @@ std::vector<SmoothScaler::Tap> SmoothScaler::taps(int size, int source, int mult
 }
 
 void SmoothScaler::reachOf(const std::vector<Tap>& taps, int from, int to, int& first, int& last) {
+    // The taps' pixels never go back, and among the taps of one pixel those that mix in
+    // the next come last: the taps reached are those from the first that mixes in `from`
+    // to the last whose own pixel is before `to`.
+    const auto beforeFrom = [from](const Tap& t) {
+        return t.index < from - 1 || (t.index == from - 1 && t.weight == 0);
+    };
+    const auto beforeTo = [to](const Tap& t) { return t.index < to; };
+    const auto begin = std::partition_point(taps.begin(), taps.end(), beforeFrom);
+    const auto end = std::partition_point(begin, taps.end(), beforeTo);
     first = 0;
     last = 0;
-    const int size = static_cast<int>(taps.size());
-    for (int x = 0; x < size; ++x) {
-        const Tap& t = taps[static_cast<std::size_t>(x)];
-        const bool reached = (t.index >= from && t.index < to) ||
-                             (t.weight > 0 && t.index + 1 >= from && t.index + 1 < to);
-        if (!reached) continue;
-        if (last == 0) first = x;
-        last = x + 1;
-    }
+    if (begin == end) return;
+    first = static_cast<int>(begin - taps.begin());
+    last = static_cast<int>(end - taps.begin());
 }
 
 ScaledArea SmoothScaler::reach(int left, int top, int right, int bottom) const {
@@ -114,14 +118,8 @@ ScaledArea SmoothScaler::reach(int left, int top, int right, int bottom) const {
 }
 
 void SmoothScaler::scaleRow(const uint32_t* row, int left, int right, uint32_t* out) {
-    const auto count = static_cast<std::size_t>(right - left);
-    firstPixels_.resize(count);
-    secondPixels_.resize(count);
-    gatherPairs(row, first_.data() + left, firstPixels_.data(), secondPixels_.data(), count);
-    mixEach(reinterpret_cast<const uint8_t*>(firstPixels_.data()),
-            reinterpret_cast<const uint8_t*>(secondPixels_.data()),
-            weights_.data() + static_cast<std::size_t>(left) * 4, reinterpret_cast<uint8_t*>(out),
-            count * 4);
+    mixAcross(row, first_.data() + left, weights_.data() + left, out,
+              static_cast<std::size_t>(right - left));
 }
 
 void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,

@@ -54,11 +54,10 @@ private:
     int multiple_;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
-    // Per column: the first of the two pixels it mixes, and its weight repeated for each of
-    // the four bytes, so that a row is mixed many bytes at a time.
+    // Per column: the first of the two pixels it mixes, and the second's weight.
     std::vector<int> first_;
-    std::vector<uint8_t> weights_;
-    std::vector<uint32_t> firstPixels_, secondPixels_, lastRow_;
+    std::vector<uint32_t> weights_;
+    std::vector<uint32_t> lastRow_;
     // Two rows of the picture scaled across within one call, and which rows they are.
     std::vector<uint32_t> across_[2];
     int acrossRow_[2] = {-1, -1};
