@@ -209,8 +209,8 @@ void BM_ClearAndCopyPage(benchmark::State& state) {
 BENCHMARK(BM_ClearAndCopyPage);
 
 // The same once a retrace, asleep in between, as a window does it: the caches are as
-// cold as a window finds them. The processor time of one retrace, times 60, is the
-// floor of a window's share of a core.
+// cold as a window finds them. The processor time of one retrace, times 60, is what a
+// window would cost at least if it cleared and compared a whole page every frame.
 void BM_ClearAndCopyPageEachRetrace(benchmark::State& state) {
     std::vector<uint8_t> page(kPixelsPerPage), copy(kPixelsPerPage);
     auto due = std::chrono::steady_clock::now();
