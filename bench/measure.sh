@@ -100,9 +100,15 @@ if command -v xvfb-run >/dev/null; then
 -1 ride 1280x1024 - software
 - floor 1280x1024 - -"
     # ONLY=pattern keeps the lines that match it (grep -E), for a quicker look at a few.
-    [ -n "${ONLY:-}" ] && lines=$(echo "$lines" | grep -E -- "$ONLY")
-    if echo "$lines" | grep -q floor; then
-        c++ -O2 -std=c++20 "$floor" -o window_floor $(pkg-config --cflags --libs sdl2)
+    [ -n "${ONLY:-}" ] && lines=$(echo "$lines" | grep -E -- "$ONLY" || true)
+    if echo "$lines" | grep -q floor &&
+        ! c++ -O2 -std=c++20 "$floor" -o window_floor $(pkg-config --cflags --libs sdl2); then
+        echo "the floor program did not build: its line is left out"
+        lines=$(echo "$lines" | grep -v floor || true)
+    fi
+    if [ -z "$lines" ]; then
+        echo "no window line to play"
+        exit 0
     fi
     round=1
     while [ "$round" -le "$runs" ]; do
