@@ -6,7 +6,7 @@
 namespace {
 
 // The mixing loops are built twice on x86-64 Linux, for AVX2 and for any processor, and
-// the one that suits the processor is picked when the program starts: twice the bytes
+// the one that suits the processor is picked when the program starts: twice the pixels
 // at once where AVX2 is there.
 #if defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
 #define MOXYL_BOTH_WAYS __attribute__((target_clones("avx2", "default")))
@@ -14,37 +14,31 @@ namespace {
 #define MOXYL_BOTH_WAYS
 #endif
 
-// Bytes a and b mixed, b by w out of 256, one byte at a time: sixteen bits hold every
-// product and sum (255 * 256 at most), so that the compiler mixes many bytes at once.
-inline uint8_t mixByte(uint8_t a, uint8_t b, uint16_t v, uint16_t w) {
-    return static_cast<uint8_t>(static_cast<uint16_t>(a * v + b * w) >> 8);
+// Pixels a and b mixed, b by w out of 256 and a by v = 256 - w: each byte becomes
+// (a * v + b * w) >> 8, two bytes at a time in the two halves of a 32-bit word, whose
+// sixteen bits each hold every product and sum (255 * 256 at most), so that the compiler
+// mixes many pixels at once.
+inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t v, uint32_t w) {
+    const uint32_t even = (((a & 0x00ff00ffu) * v + (b & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu;
+    const uint32_t odd =
+        (((a >> 8) & 0x00ff00ffu) * v + ((b >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
+    return even | odd;
 }
 
-// `count` bytes of a and b mixed by one weight.
-MOXYL_BOTH_WAYS void mixRows(const uint8_t* a, const uint8_t* b, uint16_t w, uint8_t* out,
-                             std::size_t count) {
-    const auto v = static_cast<uint16_t>(256 - w);
-    for (std::size_t i = 0; i < count; ++i) out[i] = mixByte(a[i], b[i], v, w);
+// `count` pixels of rows a and b mixed by one weight.
+MOXYL_BOTH_WAYS void mixRows(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t w,
+                             uint32_t* __restrict out, std::size_t count) {
+    const uint32_t v = 256 - w;
+    for (std::size_t x = 0; x < count; ++x) out[x] = mixPixel(a[x], b[x], v, w);
 }
 
 // `count` pixels of a row mixed across: pixel x of `out` is `row`'s pixels first[x] and
-// first[x] + 1, the second by weight[x] out of 256. Two of the four bytes at a time, in
-// the two halves of a 32-bit word, sixteen bits each for every product and sum, so that
-// each byte is mixed alone and exactly as mixByte mixes it, and the compiler fetches and
-// mixes many pixels at once.
+// first[x] + 1, the second by weight[x] out of 256.
 MOXYL_BOTH_WAYS void mixAcross(const uint32_t* __restrict row, const int* __restrict first,
                                const uint32_t* __restrict weight, uint32_t* __restrict out,
                                std::size_t count) {
-    for (std::size_t x = 0; x < count; ++x) {
-        const uint32_t a = row[first[x]];
-        const uint32_t b = row[first[x] + 1];
-        const uint32_t w = weight[x];
-        const uint32_t v = 256 - w;
-        const uint32_t even = (((a & 0x00ff00ffu) * v + (b & 0x00ff00ffu) * w) >> 8) & 0x00ff00ffu;
-        const uint32_t odd =
-            (((a >> 8) & 0x00ff00ffu) * v + ((b >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
-        out[x] = even | odd;
-    }
+    for (std::size_t x = 0; x < count; ++x)
+        out[x] = mixPixel(row[first[x]], row[first[x] + 1], 256 - weight[x], weight[x]);
 }
 
 }  // namespace
@@ -158,8 +152,7 @@ void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
             continue;
         }
         const uint32_t* b = scaledAcross(tap.index + 1);
-        mixRows(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
-                static_cast<uint16_t>(tap.weight), reinterpret_cast<uint8_t*>(out), across * 4);
+        mixRows(a, b, tap.weight, out, across);
     }
 }
 
