@@ -281,7 +281,7 @@ void ClipRecorder::capture(const Machine& m) {
             return;
         }
     }
-    if (!gif_->add(m.tick(), m.screen.page(m.screen.shownPage & 1), m.screen.palette, error)) {
+    if (!gif_->add(m.tick(), m.screen.page(m.screen.shownPage), m.screen.palette, error)) {
         printError(request_.file + ": cannot write the clip: " + error);
         failed_ = true;
         gif_.reset();

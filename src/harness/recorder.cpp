@@ -140,7 +140,7 @@ void Recorder::passEnded(const GameState& g, const Machine& m, const char* end) 
 void Recorder::writeShot(const Machine& m, int page, const std::string& file) {
     std::string error = "this program writes no screenshots";
     if (!setup_.writeShot ||
-        !setup_.writeShot(file, m.screen.page(page & 1), m.screen.palette, error)) {
+        !setup_.writeShot(file, m.screen.page(page), m.screen.palette, error)) {
         printError(file + ": cannot write the screenshot: " + error);
         outputFailed_ = true;
     }

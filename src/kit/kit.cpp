@@ -336,37 +336,9 @@ int32_t turn(int trig, int16_t v) { return (trig * static_cast<int32_t>(v)) >> 1
 
 // --- The screen ------------------------------------------------------------------
 
-uint64_t Screen::newIdentity() {
+uint64_t Screen::Identity::next() {
     static std::atomic<uint64_t> last{0};
     return ++last;
-}
-
-Screen::Screen() : identity_(newIdentity()) {}
-
-Screen::Screen(const Screen& other)
-    : palette(other.palette),
-      drawPage(other.drawPage),
-      shownPage(other.shownPage),
-      pages_(other.pages_),
-      versions_(other.versions_),
-      spans_(other.spans_),
-      fillColours_(other.fillColours_),
-      writes_(other.writes_),
-      identity_(newIdentity()) {}
-
-Screen& Screen::operator=(const Screen& other) {
-    if (this != &other) {
-        palette = other.palette;
-        drawPage = other.drawPage;
-        shownPage = other.shownPage;
-        pages_ = other.pages_;
-        versions_ = other.versions_;
-        spans_ = other.spans_;
-        fillColours_ = other.fillColours_;
-        writes_ = other.writes_;
-        identity_ = newIdentity();
-    }
-    return *this;
 }
 
 std::vector<uint8_t>& Screen::rowsToWrite(int p, int64_t top, int64_t bottom, int64_t left,

@@ -54,11 +54,6 @@ struct RowSpan {
 // pageToWrite or drawingRow.
 class Screen {
 public:
-    Screen();
-    // A copy is a screen of its own: what was known of the original is not known of it.
-    Screen(const Screen& other);
-    Screen& operator=(const Screen& other);
-
     const std::vector<uint8_t>& page(int p) const { return pages_[index(p)]; }
     const std::array<std::vector<uint8_t>, 2>& pages() const { return pages_; }
     // Page p (0 or 1, taken modulo 2) to write in rows top..bottom and columns
@@ -80,7 +75,7 @@ public:
     uint8_t fillColour(int p) const { return fillColours_[index(p)]; }
     // Tells this screen from any other, and from any earlier state of its pages that an
     // assignment replaced.
-    uint64_t identity() const { return identity_; }
+    uint64_t identity() const { return identity_.value; }
     // Every pixel of page p set to `colour`, rewriting only what was written since the
     // page was last filled with the same colour.
     void fill(int p, uint8_t colour);
@@ -91,7 +86,19 @@ public:
 
 private:
     static std::size_t index(int p) { return static_cast<std::size_t>(p & 1); }
-    static uint64_t newIdentity();
+
+    // A number no other screen has had; a copy, or a screen assigned to, takes a new one:
+    // what was known of the original is not known of it.
+    struct Identity {
+        uint64_t value = next();
+        Identity() = default;
+        Identity(const Identity&) : value(next()) {}
+        Identity& operator=(const Identity&) {
+            value = next();
+            return *this;
+        }
+        static uint64_t next();
+    };
 
     std::array<std::vector<uint8_t>, 2> pages_{std::vector<uint8_t>(kPixelsPerPage),
                                                std::vector<uint8_t>(kPixelsPerPage)};
@@ -99,7 +106,7 @@ private:
     std::array<std::array<RowSpan, kScreenHeight>, 2> spans_{};
     std::array<uint8_t, 2> fillColours_{0, 0};
     uint64_t writes_ = 0;  // the number of the last write, on either page
-    uint64_t identity_;
+    Identity identity_;
 };
 
 // Drawing modes, the first argument of every drawing operation.

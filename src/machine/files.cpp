@@ -316,8 +316,8 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& e
 bool saveFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
     // A save of the bytes the file already holds would change nothing on the disk but
     // wait for two flushes of it; the game saves its settings at every start.
-    std::string unread;
-    if (readWholeFile(path, unread, bytes.size()) == bytes) return true;
+    std::string readError;
+    if (readWholeFile(path, readError, bytes.size()) == bytes) return true;
     return replaceWhole(path, bytes, Durable::yes, false, error);
 }
 
