@@ -1,7 +1,8 @@
 // The game's own passes, without waiting for the display: one frame of play
 // (simulated and drawn), one smoke pass of the crash screen, the flying
-// "GAME OVER", one pass of the options screen; and the floor they stand on,
-// a plain clear and copy of one page.
+// "GAME OVER", one pass of the options screen; what a window spends each retrace
+// turning the shown page of play and of the options screen into its picture; and
+// the floor they stand on, a plain clear and copy of one page.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include "game/frame_loop.h"
 #include "game/startup.h"
 #include "harness/recorder.h"
+#include "kit/present.h"
+#include "kit/shown_picture.h"
 #include "machine/files.h"
 #include "platform/headless_backend.h"
 #include "render/bike_drawing.h"
@@ -61,11 +64,75 @@ void writeSettings(int speed) {
     std::ofstream(kSettingsFile, std::ios::binary) << speed << "\r\n105\r\n";
 }
 
-std::unique_ptr<Machine> benchMachine() {
+// How a bench machine shows its pages: not at all (headless), or converted each retrace
+// and their changed rows copied into an 800 x 600 picture, as a window at its own size
+// does, at once or a retrace apart: asleep in between, as a window is, the caches are as
+// cold as a window finds them.
+enum class Shown { kNot, kAtOnce, kEachRetrace };
+
+// The headless back end with the window's conversion; the time that takes is counted
+// apart from the game's.
+class ShowingBackend final : public Backend {
+public:
+    explicit ShowingBackend(Shown shown) : eachRetrace_(shown == Shown::kEachRetrace) {}
+    void waitForTick(int64_t) override {
+        if (!eachRetrace_) return;
+        due_ += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(due_);
+    }
+    void present(const Screen& screen) override {
+        const auto start = std::chrono::steady_clock::now();
+        Changes changes = shown_.update(screen);
+        for (int i = 0; i < changes.count; ++i)
+            copyChanged(shown_.pixels(), changes, changes.bands[i], 1, window_.data(),
+                        kScreenWidth);
+        benchmark::DoNotOptimize(window_.data());
+        // The first picture is converted whole, once in a window's life: not counted.
+        if (first_) {
+            first_ = false;
+            return;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++presents;
+    }
+    bool pollEvents(std::vector<std::string>&) override { return true; }
+    void bell() override {}
+    void closeDisplay() override {}
+    void showError(const std::string&) override {}
+    bool headless() const override { return true; }
+
+    // Over every showing back end since countPresents last took them.
+    static inline double seconds = 0;
+    static inline int64_t presents = 0;
+
+private:
+    bool eachRetrace_;
+    std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now();
+    ShownPicture shown_{argbColours};
+    std::vector<uint32_t> window_ = std::vector<uint32_t>(kPixelsPerPage);
+    bool first_ = true;
+};
+
+std::unique_ptr<Backend> benchBackend(Shown shown) {
+    if (shown == Shown::kNot) return makeHeadlessBackend();
+    return std::make_unique<ShowingBackend>(shown);
+}
+
+std::unique_ptr<Machine> benchMachine(Shown shown = Shown::kNot) {
     MachineSetup setup;
     setup.firstSeed = 4242;
     setup.startTimeOfDay = 45000;
-    return std::make_unique<Machine>(makeHeadlessBackend(), setup);
+    return std::make_unique<Machine>(benchBackend(shown), setup);
+}
+
+// The time the showing back ends spent converting a retrace, as a counter of `state`.
+void countPresents(benchmark::State& state) {
+    state.counters["present_us"] =
+        ShowingBackend::presents == 0
+            ? 0
+            : 1e6 * ShowingBackend::seconds / static_cast<double>(ShowingBackend::presents);
+    ShowingBackend::seconds = 0;
+    ShowingBackend::presents = 0;
 }
 
 // The keys a rider presses now and then, in the order they come round.
@@ -77,8 +144,9 @@ const std::array<std::string, 12>& riderKeys() {
 // A game in play that starts again, untimed, whenever it ends.
 class Play {
 public:
+    explicit Play(Shown shown = Shown::kNot) : shown_(shown) {}
     void start() {
-        m_ = benchMachine();
+        m_ = benchMachine(shown_);
         g_ = std::make_unique<GameState>();
         begin();
     }
@@ -109,6 +177,7 @@ private:
         m_->enterKey(keys::plain(keys::kEnter));
         startUp(*g_, *m_, "");
     }
+    Shown shown_;
     std::unique_ptr<Machine> m_;
     std::unique_ptr<GameState> g_;
     int64_t count_ = 0;
@@ -125,6 +194,28 @@ void BM_PlayFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlayFrame);
+
+// Frames of play at the fastest speed (a picture every retrace) in a window at its own
+// size: back to back, and a retrace apart.
+void playShown(benchmark::State& state, Shown shown) {
+    enterBenchFolder();
+    writeSettings(-1);
+    Play play(shown);
+    play.start();
+    for (auto _ : state) {
+        play.pass(state);
+        benchmark::ClobberMemory();
+    }
+    countPresents(state);
+}
+void BM_PlayFrameShown(benchmark::State& state) {
+    playShown(state, Shown::kAtOnce);
+}
+BENCHMARK(BM_PlayFrameShown);
+void BM_PlayFrameShownEachRetrace(benchmark::State& state) {
+    playShown(state, Shown::kEachRetrace);
+}
+BENCHMARK(BM_PlayFrameShownEachRetrace)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The bike burning on the ground, as the crash screen has it before its smoke.
 struct Wreck {
@@ -170,18 +261,18 @@ void BM_FlyingText(benchmark::State& state) {
 }
 BENCHMARK(BM_FlyingText)->Unit(benchmark::kMicrosecond);
 
-void BM_OptionsPass(benchmark::State& state) {
+// The options screen for `ticks` retraces, six passes each.
+void optionsPasses(benchmark::State& state, Shown shown, int64_t ticks) {
     enterBenchFolder();
     writeSettings(2);
-    constexpr int64_t kTicks = 100;  // six passes a retrace: 600 passes
     for (auto _ : state) {
         state.PauseTiming();
         // The Enter that ends the screen comes at its tick from a script.
         RecorderSetup harness;
-        harness.script.push_back({kTicks, false, keys::plain(keys::kEnter)});
+        harness.script.push_back({ticks, false, keys::plain(keys::kEnter)});
         harness.scripted = true;
         auto recorder = std::make_unique<Recorder>(std::move(harness), MachineSetup{});
-        auto m = std::make_unique<Machine>(makeHeadlessBackend(), MachineSetup{});
+        auto m = std::make_unique<Machine>(benchBackend(shown), MachineSetup{});
         recorder->attach(*m);
         auto g = std::make_unique<GameState>();
         state.ResumeTiming();
@@ -189,10 +280,26 @@ void BM_OptionsPass(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     // Time per pass of the screen's loop, the settings file's read and save included.
-    state.counters["pass"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTicks * 6,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pass"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * ticks * 6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (shown != Shown::kNot) countPresents(state);
+}
+void BM_OptionsPass(benchmark::State& state) {
+    optionsPasses(state, Shown::kNot, 100);
 }
 BENCHMARK(BM_OptionsPass)->Unit(benchmark::kMicrosecond);
+// The same in a window at its own size, where the pulsing labels are converted each
+// retrace: long enough that the screen's first drawing weighs on a retrace as little as
+// in a window; back to back, and a retrace apart (5 seconds).
+void BM_OptionsPassShown(benchmark::State& state) {
+    optionsPasses(state, Shown::kAtOnce, 1000);
+}
+BENCHMARK(BM_OptionsPassShown)->Unit(benchmark::kMicrosecond);
+void BM_OptionsPassShownEachRetrace(benchmark::State& state) {
+    optionsPasses(state, Shown::kEachRetrace, 300);
+}
+BENCHMARK(BM_OptionsPassShownEachRetrace)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // The floor: clearing one page of 480,000 bytes and copying it once.
 void BM_ClearAndCopyPage(benchmark::State& state) {

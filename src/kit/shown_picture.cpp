@@ -1,6 +1,7 @@
 #include "kit/shown_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "kit/present.h"
@@ -56,29 +57,16 @@ struct Eights {
     int begin = 0;
     int end = 0;
     bool empty() const { return begin >= end; }
-    bool holds(int x) const { return x >= begin && x < end; }
 };
 
 Eights eightsOf(RowSpan span) {
     return span.empty() ? Eights{} : Eights{span.left & ~7, (span.right | 7) + 1};
 }
 
-Eights hull(Eights a, Eights b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return Eights{std::min(a.begin, b.begin), std::max(a.end, b.end)};
-}
-
-std::bitset<256> registersOf(const uint8_t* row) {
-    std::bitset<256> registers;
-    for (int x = 0; x < kScreenWidth; x += 8) {
-        if (eightAt(row + x) == 0) {
-            registers.set(0);
-            continue;
-        }
-        for (int i = x; i < x + 8; ++i) registers.set(row[i]);
-    }
-    return registers;
+// Bit `eight` of a row's mask of eights.
+template <std::size_t N>
+void setEight(std::array<uint64_t, N>& mask, int eight) {
+    mask[static_cast<std::size_t>(eight / 64)] |= uint64_t{1} << (eight % 64);
 }
 
 }  // namespace
@@ -87,18 +75,23 @@ ShownPicture::ShownPicture(ColourWords colourWords)
     : colourWords_(colourWords),
       shown_(kPixelsPerPage, 0),
       pixels_(kPixelsPerPage, 0),
-      rowRegisters_(kScreenHeight),
-      rowRegistersKnown_(kScreenHeight, false),
+      rowShowing_(kScreenHeight),
+      rowShowingKnown_(kScreenHeight, false),
       seenVersions_(kScreenHeight, 0),
       seenSpans_(kScreenHeight) {}
 
-bool ShownPicture::rowShowsAny(int y, const std::bitset<256>& registers) {
+const ShownPicture::EightsMask& ShownPicture::eightsShowing(int y) {
     const auto row = static_cast<std::size_t>(y);
-    if (!rowRegistersKnown_[row]) {
-        rowRegisters_[row] = registersOf(shown_.data() + row * kScreenWidth);
-        rowRegistersKnown_[row] = true;
+    if (!rowShowingKnown_[row]) {
+        EightsMask mask{};
+        const uint8_t* was = shown_.data() + row * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; x += 8) {
+            if (eightShowAny(was + x, showingRegisters_)) setEight(mask, x / 8);
+        }
+        rowShowing_[row] = mask;
+        rowShowingKnown_[row] = true;
     }
-    return (rowRegisters_[row] & registers).any();
+    return rowShowing_[row];
 }
 
 Changes ShownPicture::update(const Screen& screen) {
@@ -147,42 +140,69 @@ Changes ShownPicture::update(const Screen& screen) {
         colours_ = colourWords_(palette_);
     }
     const bool anyRecoloured = recoloured.any();
-    const bool fillRecoloured = recoloured[screen.fillColour(shown)];
+    // The eights that show any of a set of registers serve every part of it: pulsing
+    // registers that change colour in turns are looked for together, and found again,
+    // row by row as rows need it, only when another register joins them. A set grown far
+    // past the registers now recoloured starts again from these.
+    if (anyRecoloured && (recoloured & ~showingRegisters_).any()) {
+        showingRegisters_ |= recoloured;
+        if (showingRegisters_.count() > 2 * recoloured.count() + 8) showingRegisters_ = recoloured;
+        std::fill(rowShowingKnown_.begin(), rowShowingKnown_.end(), false);
+    }
+    const bool showingExactly = recoloured == showingRegisters_;
     for (int y = 0; y < kScreenHeight; ++y) {
         const auto row = static_cast<std::size_t>(y);
         const std::size_t at = row * kScreenWidth;
         const uint8_t* in = page.data() + at;
         uint8_t* was = shown_.data() + at;
         uint32_t* to = pixels_.data() + at;
-        // The eights that may have changed, and those that may show a recoloured register:
-        // outside what was written since the fill the row shows the fill colour alone, and
-        // the row as it was tells which registers it shows where it did not change.
         const Eights compare = eightsOf(toCompare[row]);
-        Eights recolour;
-        if (anyRecoloured) {
-            recolour = fillRecoloured ? Eights{0, kScreenWidth} : eightsOf(seenSpans_[row]);
-            if (!recolour.empty() && !rowShowsAny(y, recoloured)) recolour = Eights{};
-        }
+        // The eights that show a recoloured register, as the row was before this update;
+        // where it did not change, as it is now.
+        EightsMask recolour{};
+        if (anyRecoloured) recolour = eightsShowing(y);
         // Most rows are as they were; a changed one mostly changed in a few places.
-        if (recolour.empty() &&
+        if (recolour == EightsMask{} &&
             std::memcmp(in + compare.begin, was + compare.begin,
                         static_cast<std::size_t>(compare.end - compare.begin)) == 0)
             continue;
         int left = kScreenWidth, right = 0;
         bool rowChanged = false;
-        const Eights look = hull(compare, recolour);
-        for (int x = look.begin; x < look.end; x += 8) {
-            const bool differs = compare.holds(x) && std::memcmp(in + x, was + x, 8) != 0;
-            if (!differs && !(recolour.holds(x) && eightShowAny(in + x, recoloured))) continue;
+        EightsMask converted{};
+        for (int x = compare.begin; x < compare.end; x += 8) {
+            if (std::memcmp(in + x, was + x, 8) == 0) continue;
             for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
-            if (differs) {
-                std::memcpy(was + x, in + x, 8);
-                rowChanged = true;
-            }
+            std::memcpy(was + x, in + x, 8);
+            setEight(converted, x / 8);
+            rowChanged = true;
             left = std::min(left, x);
             right = x + 8;
         }
-        if (rowChanged) rowRegistersKnown_[static_cast<std::size_t>(y)] = false;
+        for (std::size_t word = 0; word < recolour.size(); ++word) {
+            for (uint64_t bits = recolour[word] & ~converted[word]; bits != 0; bits &= bits - 1) {
+                const int x = (static_cast<int>(word) * 64 + std::countr_zero(bits)) * 8;
+                if (!showingExactly && !eightShowAny(in + x, recoloured)) continue;
+                for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
+                left = std::min(left, x);
+                right = std::max(right, x + 8);
+            }
+        }
+        // A row's eights that show the registers looked for are brought up to date where
+        // it changed, if they are known; a row that is never recoloured is not looked at.
+        if (rowChanged && rowShowingKnown_[row]) {
+            EightsMask& showing = rowShowing_[row];
+            for (std::size_t word = 0; word < converted.size(); ++word) {
+                for (uint64_t bits = converted[word]; bits != 0; bits &= bits - 1) {
+                    const int eight = static_cast<int>(word) * 64 + std::countr_zero(bits);
+                    const uint64_t bit = uint64_t{1} << (eight % 64);
+                    if (eightShowAny(was + eight * 8, showingRegisters_)) {
+                        showing[word] |= bit;
+                    } else {
+                        showing[word] &= ~bit;
+                    }
+                }
+            }
+        }
         if (right > left) changes.addRow(y, left, right);
     }
     return changes;

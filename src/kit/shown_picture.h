@@ -60,17 +60,22 @@ public:
     const uint32_t* pixels() const { return pixels_.data(); }
 
 private:
-    bool rowShowsAny(int y, const std::bitset<256>& registers);
+    // The eights of a row, one bit each: bit x / 8 % 64 of word x / 512.
+    using EightsMask = std::array<uint64_t, (kScreenWidth / 8 + 63) / 64>;
+    const EightsMask& eightsShowing(int y);
 
     ColourWords colourWords_;
     std::vector<uint8_t> shown_;    // the page as last converted
     std::vector<uint32_t> pixels_;  // shown_ through colours_
     std::array<Rgb6, 256> palette_{};
     std::array<uint32_t, 256> colours_{};
-    // The registers each row of shown_ holds, worked out only when a colour changes,
-    // and again only for rows that changed since.
-    std::vector<std::bitset<256>> rowRegisters_;
-    std::vector<bool> rowRegistersKnown_;
+    // The eights of each row of shown_ that show a register of showingRegisters_: worked
+    // out the first time the row is recoloured after that set grew, then kept up to date
+    // where the row changes. A screen that pulses a few registers every retrace looks at
+    // those eights alone.
+    std::bitset<256> showingRegisters_;
+    std::vector<EightsMask> rowShowing_;
+    std::vector<bool> rowShowingKnown_;
     bool converted_ = false;
     // The screen, page and fill colour last converted, and the version and written span
     // of each row of it then: what is known of the rows of shown_.

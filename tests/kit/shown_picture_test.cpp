@@ -179,6 +179,54 @@ TEST(ShownPicture, ARecolouredRegisterConvertsThePixelsThatShowIt) {
     expectBand(changes.bands[0], 0, 0, kScreenWidth, kScreenHeight);
 }
 
+// Registers that pulse in turns, a few at a time, are each found where they are shown and
+// nowhere else: not where another of them is, nor where one of them was drawn over.
+TEST(ShownPicture, RegistersThatPulseInTurnsAreFoundWhereTheyAreShown) {
+    Fixture f;
+    f.set(100, 50, 11);
+    f.set(300, 50, 12);
+    f.set(500, 400, 13);
+    f.set(700, 400, 11);
+    f.update();
+    struct Pulse {
+        std::vector<std::size_t> registers;
+        std::vector<ChangedArea> bands;
+    };
+    const std::vector<Pulse> pulses{
+        {{11}, {{100 & ~7, 50, (100 | 7) + 1, 51}, {696, 400, 704, 401}}},
+        {{12}, {{296, 50, 304, 51}}},
+        {{11, 13}, {{96, 50, 104, 51}, {496, 400, 704, 401}}},
+        {{12}, {{296, 50, 304, 51}}},
+        {{13}, {{496, 400, 504, 401}}},
+        {{11, 12, 13}, {{96, 50, 304, 51}, {496, 400, 704, 401}}},
+    };
+    for (const Pulse& pulse : pulses) {
+        for (std::size_t r : pulse.registers)
+            f.screen.palette[r].b = static_cast<uint8_t>((f.screen.palette[r].b + 1) & 63);
+        Changes changes = f.update();
+        ASSERT_EQ(changes.count, static_cast<int>(pulse.bands.size()));
+        for (std::size_t i = 0; i < pulse.bands.size(); ++i) {
+            const ChangedArea& want = pulse.bands[i];
+            expectBand(changes.bands[i], want.left, want.top, want.right, want.bottom);
+        }
+    }
+    // Register 11 drawn over at 700, 400 and 12 drawn at 600, 50: a pulse of all three
+    // converts the pixels that show them now, a pulse of 11 alone the one left of it.
+    f.set(700, 400, 7);
+    f.set(600, 50, 12);
+    f.update();
+    for (std::size_t r : {11, 12, 13})
+        f.screen.palette[r].b = static_cast<uint8_t>((f.screen.palette[r].b + 1) & 63);
+    Changes changes = f.update();
+    ASSERT_EQ(changes.count, 2);
+    expectBand(changes.bands[0], 96, 50, 608, 51);
+    expectBand(changes.bands[1], 496, 400, 504, 401);
+    f.screen.palette[11].b = static_cast<uint8_t>((f.screen.palette[11].b + 1) & 63);
+    changes = f.update();
+    ASSERT_EQ(changes.count, 1);
+    expectBand(changes.bands[0], 96, 50, 104, 51);
+}
+
 // The display may show either page; after a flip the other page is what must be shown.
 TEST(ShownPicture, AFlipShowsTheOtherPage) {
     Fixture f;
