@@ -64,10 +64,10 @@ void writeSettings(int speed) {
     std::ofstream(kSettingsFile, std::ios::binary) << speed << "\r\n105\r\n";
 }
 
-// How a bench machine shows its pages: not at all (headless), or converted each retrace
-// and their changed rows copied into an 800 x 600 picture, as a window at its own size
-// does, at once or a retrace apart: asleep in between, as a window is, the caches are as
-// cold as a window finds them.
+// How a bench machine shows its pages: not at all (headless), or what changed converted
+// each retrace straight into an 800 x 600 picture, as into a window at its own size, at
+// once or a retrace apart: asleep in between, as a window is, the caches are as cold as a
+// window finds them.
 enum class Shown { kNot, kAtOnce, kEachRetrace };
 
 // The headless back end with the window's conversion; the time that takes is counted
@@ -82,10 +82,9 @@ public:
     }
     void present(const Screen& screen) override {
         const auto start = std::chrono::steady_clock::now();
+        shown_.keepIn(window_.data(), kScreenWidth);
         Changes changes = shown_.update(screen);
-        for (int i = 0; i < changes.count; ++i)
-            copyChanged(shown_.pixels(), changes, changes.bands[i], 1, window_.data(),
-                        kScreenWidth);
+        benchmark::DoNotOptimize(changes);
         benchmark::DoNotOptimize(window_.data());
         // The first picture is converted whole, once in a window's life: not counted.
         if (first_) {

@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "kit/present.h"
-
 ChangedArea Changes::bounds() const {
     if (count == 0) return ChangedArea{};
     ChangedArea all = bands[0];
@@ -75,6 +73,7 @@ ShownPicture::ShownPicture(ColourWords colourWords)
     : colourWords_(colourWords),
       shown_(kPixelsPerPage, 0),
       pixels_(kPixelsPerPage, 0),
+      picture_(pixels_.data()),
       rowShowing_(kScreenHeight),
       rowShowingKnown_(kScreenHeight, false),
       seenVersions_(kScreenHeight, 0),
@@ -92,6 +91,26 @@ const ShownPicture::EightsMask& ShownPicture::eightsShowing(int y) {
         rowShowingKnown_[row] = true;
     }
     return rowShowing_[row];
+}
+
+void ShownPicture::convertWhole() {
+    for (std::size_t row = 0; row < kScreenHeight; ++row) {
+        const uint8_t* in = shown_.data() + row * kScreenWidth;
+        uint32_t* to = picture_ + row * pitch_;
+        for (std::size_t x = 0; x < kScreenWidth; ++x) to[x] = colours_[in[x]];
+    }
+}
+
+void ShownPicture::keepIn(uint32_t* memory, std::size_t pitch, bool fresh) {
+    if (!memory) {
+        memory = pixels_.data();
+        pitch = kScreenWidth;
+    }
+    if (memory == picture_ && pitch == pitch_ && !fresh) return;
+    picture_ = memory;
+    pitch_ = pitch;
+    // Before the first update there is nothing to convert: that update converts it all.
+    if (converted_) convertWhole();
 }
 
 Changes ShownPicture::update(const Screen& screen) {
@@ -127,7 +146,7 @@ Changes ShownPicture::update(const Screen& screen) {
         palette_ = screen.palette;
         colours_ = colourWords_(palette_);
         std::memcpy(shown_.data(), page.data(), shown_.size());
-        pageToArgb(shown_, colours_, pixels_.data());
+        convertWhole();
         converted_ = true;
         for (int y = 0; y < kScreenHeight; ++y) changes.addRow(y, 0, kScreenWidth);
         return changes;
@@ -155,7 +174,7 @@ Changes ShownPicture::update(const Screen& screen) {
         const std::size_t at = row * kScreenWidth;
         const uint8_t* in = page.data() + at;
         uint8_t* was = shown_.data() + at;
-        uint32_t* to = pixels_.data() + at;
+        uint32_t* to = picture_ + row * pitch_;
         const Eights compare = eightsOf(toCompare[row]);
         // The eights that show a recoloured register, as the row was before this update;
         // where it did not change, as it is now.

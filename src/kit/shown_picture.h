@@ -51,22 +51,35 @@ public:
     using ColourWords = std::array<uint32_t, 256> (*)(const std::array<Rgb6, 256>& palette);
 
     explicit ShownPicture(ColourWords colourWords);
+    // It may point into its own words: not copied or moved.
+    ShownPicture(const ShownPicture&) = delete;
+    ShownPicture& operator=(const ShownPicture&) = delete;
     // Converts what changed in the shown page of `screen`: pixels that differ from the
     // page as last converted (looked at eight at a time, where either was written), and
     // pixels that show a colour register whose colour changed. The first update converts
     // the whole page.
     Changes update(const Screen& screen);
-    // The picture: 800 x 600 words made by colourWords, row by row.
-    const uint32_t* pixels() const { return pixels_.data(); }
+    // The picture: 800 x 600 words made by colourWords, rows pitch() words apart.
+    const uint32_t* pixels() const { return picture_; }
+    std::size_t pitch() const { return pitch_; }
+    // Keeps the picture from now on in `memory`, 800 x 600 words with rows `pitch` words
+    // apart: a display's own pixels, which the picture is then converted straight into
+    // instead of being copied there. The whole picture is converted into it when it is
+    // other memory than the last, or `fresh` (new memory at the same place). nullptr
+    // keeps the picture in the words of its own again (pitch 800).
+    void keepIn(uint32_t* memory, std::size_t pitch, bool fresh = false);
 
 private:
     // The eights of a row, one bit each: bit x / 8 % 64 of word x / 512.
     using EightsMask = std::array<uint64_t, (kScreenWidth / 8 + 63) / 64>;
     const EightsMask& eightsShowing(int y);
+    void convertWhole();
 
     ColourWords colourWords_;
     std::vector<uint8_t> shown_;    // the page as last converted
-    std::vector<uint32_t> pixels_;  // shown_ through colours_
+    std::vector<uint32_t> pixels_;  // the picture's own words
+    uint32_t* picture_;             // shown_ through colours_: pixels_, or lent memory
+    std::size_t pitch_ = kScreenWidth;
     std::array<Rgb6, 256> palette_{};
     std::array<uint32_t, 256> colours_{};
     // The eights of each row of shown_ that show a register of showingRegisters_: worked

@@ -116,6 +116,11 @@ public:
         // sky between the display and the bike stays black, and the options screen's
         // pulsing colours light a few labels and no more.
         fullscreen_.check(window_);
+        // Kept in the window's own pixels, the picture is converted into them whole again
+        // whenever the window is drawn whole: after any event of the window, its surface
+        // may be a new one where the old one was.
+        const PictureMemory memory = picture_->memory();
+        shown_.keepIn(memory.pixels, memory.pitch, memory.fresh || dirty_);
         Changes changes = shown_.update(screen);
         picture_->show(shown_.pixels(), changes, dirty_);
         dirty_ = false;
@@ -193,6 +198,9 @@ private:
     // retrace clock then starts afresh, as after a stall, with `tick` due now.
     void holdWhilePaused(int64_t tick) {
         if (controllers_) controllers_->stopRepeat();
+        // The notice is drawn on a copy of the picture, taken from the picture's own
+        // words: the window's are drawn over.
+        shown_.keepIn(nullptr, 0);
         std::vector<uint32_t> noticed(shown_.pixels(), shown_.pixels() + kPixelsPerPage);
         drawPauseNotice(noticed.data());
         const Changes notice = pauseNoticeArea();

@@ -128,27 +128,44 @@ public:
         return false;
     }
 
+    // At its own size the picture is kept in the window's surface, where it lands, and
+    // converted straight into it: nothing is copied, only sent.
+    PictureMemory memory() override {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return {};
+        const bool fresh = noticeSurface(surface);
+        const Placement place = placePicture(surface->w, surface->h);
+        if (!place.sharp() || place.scale != 1 || SDL_MUSTLOCK(surface) ||
+            !holdsPictureWords(surface))
+            return {};
+        return PictureMemory{origin(surface, place), static_cast<std::size_t>(surface->pitch / 4),
+                             fresh};
+    }
+
     void show(const uint32_t* pixels, const Changes& changes, bool whole) override {
-        if (changes.empty() && !whole) return;
+        if (changes.empty() && !whole && !redrawDue_) return;
         // A resized window has a new surface; SDL makes it when it is asked for.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w <= 0 || surface->h <= 0 ||
-            !wrap(pixels, surface->format->format))
-            return;
-        // A new surface (the window resized, and the event not read yet) holds nothing yet.
-        if (surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
-            surface_ = surface;
-            surfaceWidth_ = surface->w;
-            surfaceHeight_ = surface->h;
-            whole = true;
-        }
+        if (!surface || surface->w <= 0 || surface->h <= 0) return;
+        noticeSurface(surface);
+        whole = whole || redrawDue_;
         Placement place = placePicture(surface->w, surface->h);
+        if (place.sharp() && place.scale == 1 && pixels == origin(surface, place)) {
+            redrawDue_ = false;
+            sendInPlace(surface, changes, whole, place);
+            return;
+        }
+        if (!wrap(pixels, surface->format->format)) return;
+        redrawDue_ = false;
         if (!place.sharp() && smoothable(surface)) {
             showSmoothed(surface, pixels, changes, whole, place);
             return;
         }
         if (!whole && place.sharp()) {
-            const bool byRows = copiesRows(surface);
+            // A surface of the picture's own words takes the changed columns row by row;
+            // SDL copies rectangles, and the box around a slanting line that moved is
+            // mostly pixels that did not change.
+            const bool byRows = holdsPictureWords(surface);
             if (byRows && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
             std::array<SDL_Rect, Changes::kMaxBands> sent{};
             for (int i = 0; i < changes.count; ++i) {
@@ -157,12 +174,9 @@ public:
                                    place.dest.y + from.y * place.scale, from.w * place.scale,
                                    from.h * place.scale};
                 if (byRows) {
-                    const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
                     copyChanged(pixels, changes, changes.bands[i], place.scale,
-                                static_cast<uint32_t*>(surface->pixels) +
-                                    static_cast<std::size_t>(place.dest.y) * pitch +
-                                    static_cast<std::size_t>(place.dest.x),
-                                pitch);
+                                origin(surface, place),
+                                static_cast<std::size_t>(surface->pitch / 4));
                 } else {
                     copy(&from, surface, sent[i]);
                 }
@@ -181,6 +195,50 @@ public:
     }
 
 private:
+    // A new surface (the window resized, and the event not read yet) holds nothing yet:
+    // true, and the next picture is drawn whole.
+    bool noticeSurface(const SDL_Surface* surface) {
+        if (surface == surface_ && surface->w == surfaceWidth_ && surface->h == surfaceHeight_)
+            return false;
+        surface_ = surface;
+        surfaceWidth_ = surface->w;
+        surfaceHeight_ = surface->h;
+        redrawDue_ = true;
+        return true;
+    }
+
+    // The picture's top left in the surface (scaled, when it is).
+    static uint32_t* origin(SDL_Surface* surface, const Placement& place) {
+        const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
+        return static_cast<uint32_t*>(surface->pixels) +
+               static_cast<std::size_t>(place.dest.y) * pitch +
+               static_cast<std::size_t>(place.dest.x);
+    }
+
+    // Pixels of the picture's own four-byte words (see pictureFormat), rows whole words apart.
+    static bool holdsPictureWords(const SDL_Surface* surface) {
+        const Uint32 format = surface->format->format;
+        return surface->format->BytesPerPixel == 4 && surface->pitch % 4 == 0 &&
+               pictureFormat(format) == format;
+    }
+
+    // The picture already in the surface at its own size: what changed is sent, or all of
+    // it with the bars around it.
+    void sendInPlace(SDL_Surface* surface, const Changes& changes, bool whole,
+                     const Placement& place) {
+        if (whole) {
+            fillBars(surface, place.dest);
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
+        std::array<SDL_Rect, Changes::kMaxBands> sent{};
+        for (int i = 0; i < changes.count; ++i) {
+            const SDL_Rect band = rectOf(changes.bands[i]);
+            sent[i] = SDL_Rect{place.dest.x + band.x, place.dest.y + band.y, band.w, band.h};
+        }
+        SDL_UpdateWindowSurfaceRects(window_, sent.data(), changes.count);
+    }
+
     // Our scaler mixes four bytes a pixel, each alone, and the picture's words are in the
     // surface's own order for these two formats.
     static bool smoothable(const SDL_Surface* surface) {
@@ -225,15 +283,12 @@ private:
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         if (whole) fillBars(surface, place.dest);
         const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
-        // The scaled picture's top left in the surface.
-        uint32_t* origin = static_cast<uint32_t*>(surface->pixels) +
-                           static_cast<std::size_t>(place.dest.y) * pitch +
-                           static_cast<std::size_t>(place.dest.x);
+        uint32_t* to = origin(surface, place);
         if (whole) {
-            scaler_->scale(pixels, areas[0], origin, pitch);
+            scaler_->scale(pixels, areas[0], to, pitch);
         } else {
             for (int i = 0; i < changes.count; ++i)
-                scaler_->scaleChanged(pixels, changes, changes.bands[i], origin, pitch);
+                scaler_->scaleChanged(pixels, changes, changes.bands[i], to, pitch);
         }
         std::array<SDL_Rect, Changes::kMaxBands> sent{};
         for (int i = 0; i < count; ++i) {
@@ -247,14 +302,6 @@ private:
         } else {
             SDL_UpdateWindowSurfaceRects(window_, sent.data(), count);
         }
-    }
-
-    // A surface of the picture's own four-byte pixels takes the changed columns row by
-    // row; SDL copies rectangles, and the box around a slanting line that moved is mostly
-    // pixels that did not change.
-    bool copiesRows(const SDL_Surface* surface) const {
-        return surface->format->BytesPerPixel == 4 && surface->pitch % 4 == 0 &&
-               surface->format->format == picture_->format->format;
     }
 
     // The black either side of (or above and below) the picture.
@@ -325,6 +372,7 @@ private:
     std::optional<SmoothScaler> scaler_;
     const SDL_Surface* surface_ = nullptr;  // the surface last drawn into, and its size
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
+    bool redrawDue_ = false;  // a new surface not yet drawn whole
 };
 
 // Without a render node (a virtual display, a remote session) OpenGL would be emulated by the

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,12 +21,25 @@ struct Placement {
 };
 Placement placePicture(int width, int height);
 
+// Where a window would have the picture kept: its own pixels, when the picture lands
+// there at its own size in its own words, rows `pitch` words apart; `fresh` when they are
+// new since last asked (a new surface, though perhaps at the same place). None elsewhere.
+struct PictureMemory {
+    uint32_t* pixels = nullptr;
+    std::size_t pitch = 0;
+    bool fresh = false;
+};
+
 class WindowPicture {
 public:
     virtual ~WindowPicture() = default;
-    // `pixels` holds the 800 x 600 picture as 0xAARRGGBB words, of which `changes` are
-    // new since the last call. With `whole` the entire window is drawn again (the first
-    // picture, a resize, an uncovered window); otherwise only what changed.
+    // Asked before each picture, which is then kept where it says (see
+    // ShownPicture::keepIn).
+    virtual PictureMemory memory() { return {}; }
+    // `pixels` holds the 800 x 600 picture as 0xAARRGGBB words, rows 800 words apart or,
+    // when it is the window's own memory, as memory() gave them; `changes` are new since
+    // the last call. With `whole` the entire window is drawn again (the first picture, a
+    // resize, an uncovered window); otherwise only what changed.
     virtual void show(const uint32_t* pixels, const Changes& changes, bool whole) = 0;
 };
 

@@ -13,13 +13,23 @@ std::size_t at(int x, int y) {
     return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
 }
 
+// The picture's 800 x 600 words, row by row, wherever it keeps them.
+std::vector<uint32_t> pictureOf(const ShownPicture& picture) {
+    std::vector<uint32_t> words(kPixelsPerPage);
+    for (int y = 0; y < kScreenHeight; ++y)
+        std::copy_n(picture.pixels() + static_cast<std::size_t>(y) * picture.pitch(), kScreenWidth,
+                    words.begin() + static_cast<std::ptrdiff_t>(at(0, y)));
+    return words;
+}
+
 // The picture must always be the shown page through the palette, as a whole conversion gives it.
 void expectWholeConversion(const ShownPicture& picture, const Screen& screen,
                            ShownPicture::ColourWords colourWords = argbColours) {
     std::vector<uint32_t> whole(kPixelsPerPage);
     pageToArgb(screen.page(screen.shownPage & 1), colourWords(screen.palette), whole.data());
+    const std::vector<uint32_t> words = pictureOf(picture);
     for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (picture.pixels()[i] != whole[i]) {
+        if (words[i] != whole[i]) {
             ADD_FAILURE() << "pixel " << i % kScreenWidth << ", " << i / kScreenWidth
                           << " is stale";
             return;
@@ -35,6 +45,7 @@ bool inside(const ChangedArea& a, int x, int y) {
 // its bands; the bands run top to bottom apart.
 void expectChangesCover(const std::vector<uint32_t>& before, const ShownPicture& picture,
                         const Changes& changes) {
+    const std::vector<uint32_t> after = pictureOf(picture);
     for (int i = 1; i < changes.count; ++i)
         EXPECT_LT(changes.bands[i - 1].bottom, changes.bands[i].top);
     const auto inBands = [&](int x, int y) {
@@ -49,7 +60,7 @@ void expectChangesCover(const std::vector<uint32_t>& before, const ShownPicture&
             return;
         }
         for (int x = 0; x < kScreenWidth; ++x) {
-            if (picture.pixels()[at(x, y)] == before[at(x, y)]) continue;
+            if (after[at(x, y)] == before[at(x, y)]) continue;
             if (x < columns.left || x >= columns.right) {
                 ADD_FAILURE() << "pixel " << x << ", " << y << " changed outside its row's columns";
                 return;
@@ -67,7 +78,7 @@ struct Fixture {
     }
     // Updates, checks the result against a whole conversion, and returns the changes.
     Changes update() {
-        std::vector<uint32_t> before(picture.pixels(), picture.pixels() + kPixelsPerPage);
+        const std::vector<uint32_t> before = pictureOf(picture);
         Changes changes = picture.update(screen);
         expectWholeConversion(picture, screen);
         expectChangesCover(before, picture, changes);
@@ -225,6 +236,54 @@ TEST(ShownPicture, RegistersThatPulseInTurnsAreFoundWhereTheyAreShown) {
     changes = f.update();
     ASSERT_EQ(changes.count, 1);
     expectBand(changes.bands[0], 96, 50, 104, 51);
+}
+
+// A display may lend its own pixels to keep the picture in: the whole picture is converted
+// into them, what changes later is converted there and nowhere else, and the picture's own
+// words, stale meanwhile, are whole again when it keeps them once more.
+TEST(ShownPicture, APictureKeptInLentMemoryIsConvertedThere) {
+    constexpr std::size_t kPitch = 1000;
+    constexpr uint32_t kUntouched = 0x12345678;
+    Fixture f;
+    drawLine(f.screen, kModeReplace, 11, 0, 0, 799, 599);
+    f.update();
+    std::vector<uint32_t> memory(kPitch * 700, kUntouched);
+    uint32_t* origin = memory.data() + 50 * kPitch + 100;
+    // Outside the 800 x 600 words at origin the lent memory is left as it was.
+    auto expectUntouchedAround = [&] {
+        for (std::size_t i = 0; i < memory.size(); ++i) {
+            const auto x = static_cast<std::ptrdiff_t>(i % kPitch) - 100;
+            const auto y = static_cast<std::ptrdiff_t>(i / kPitch) - 50;
+            if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) continue;
+            if (memory[i] != kUntouched) {
+                ADD_FAILURE() << "word " << i << " of the lent memory was written";
+                return;
+            }
+        }
+    };
+
+    f.picture.keepIn(origin, kPitch);
+    EXPECT_EQ(f.picture.pixels(), origin);
+    EXPECT_EQ(f.picture.pitch(), kPitch);
+    expectWholeConversion(f.picture, f.screen);
+    expectUntouchedAround();
+
+    drawText(f.screen, kModeReplace, 13, 0, "MOXYL II", 300, 300);
+    f.update();
+    f.screen.palette[11] = Rgb6{1, 2, 3};
+    f.update();
+    expectUntouchedAround();
+
+    // The same memory, fresh (a new surface where the old one was): converted whole again.
+    std::fill(memory.begin(), memory.end(), kUntouched);
+    f.picture.keepIn(origin, kPitch, true);
+    expectWholeConversion(f.picture, f.screen);
+    expectUntouchedAround();
+
+    f.picture.keepIn(nullptr, 0);
+    EXPECT_EQ(f.picture.pitch(), static_cast<std::size_t>(kScreenWidth));
+    EXPECT_NE(f.picture.pixels(), origin);
+    expectWholeConversion(f.picture, f.screen);
 }
 
 // The display may show either page; after a flip the other page is what must be shown.

@@ -61,6 +61,7 @@ xdotool key Pause; paused key
 xwd -silent -id $game >paused.xwd
 xdotool key space; grow 5 $(lines)
 mark key-on $(lines)
+xwd -silent -id $game >resumed.xwd
 
 xlogo -geometry 100x100+900+600 & logo=$!
 other=$(timeout 20 xdotool search --sync --name xlogo | head -1)
@@ -140,27 +141,35 @@ TEST(PauseInAWindow, StopsTheTickAndSleepsUntilTheGameGoesOn) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"enter", "esc"})) << folder.read("played.keys");
 
-    // The window showed the notice over the game: its frame, light grey, at its corners.
-    const std::string dump = folder.read("paused.xwd");
-    ASSERT_GT(dump.size(), 100u);
-    auto field = [&](std::size_t n) {
-        uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(dump[n * 4 + i]);
-        return v;
-    };
-    const std::size_t start = field(0) + field(19) * 12, perLine = field(12);
-    ASSERT_EQ(field(4), 800u);
-    ASSERT_EQ(field(11), 32u);
-    auto grey = [&](int x, int y) {
-        std::size_t at =
-            start + static_cast<std::size_t>(y) * perLine + static_cast<std::size_t>(x) * 4;
-        return static_cast<uint8_t>(dump[at]) == 0xAA &&
-               static_cast<uint8_t>(dump[at + 1]) == 0xAA &&
-               static_cast<uint8_t>(dump[at + 2]) == 0xAA;
-    };
-    EXPECT_TRUE(grey(152, 274) && grey(647, 274) && grey(152, 325) && grey(647, 325))
-        << "no notice in the paused window";
-    EXPECT_FALSE(grey(151, 273) || grey(648, 326));
+    // The window showed the notice over the game: its frame, light grey, at its corners;
+    // and once the game went on, the game's picture again.
+    for (const char* name : {"paused.xwd", "resumed.xwd"}) {
+        SCOPED_TRACE(name);
+        const std::string dump = folder.read(name);
+        ASSERT_GT(dump.size(), 100u);
+        auto field = [&](std::size_t n) {
+            uint32_t v = 0;
+            for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(dump[n * 4 + i]);
+            return v;
+        };
+        const std::size_t start = field(0) + field(19) * 12, perLine = field(12);
+        ASSERT_EQ(field(4), 800u);
+        ASSERT_EQ(field(11), 32u);
+        auto grey = [&](int x, int y) {
+            std::size_t at =
+                start + static_cast<std::size_t>(y) * perLine + static_cast<std::size_t>(x) * 4;
+            return static_cast<uint8_t>(dump[at]) == 0xAA &&
+                   static_cast<uint8_t>(dump[at + 1]) == 0xAA &&
+                   static_cast<uint8_t>(dump[at + 2]) == 0xAA;
+        };
+        const bool frame = grey(152, 274) && grey(647, 274) && grey(152, 325) && grey(647, 325);
+        if (std::string(name) == "paused.xwd") {
+            EXPECT_TRUE(frame) << "no notice in the paused window";
+            EXPECT_FALSE(grey(151, 273) || grey(648, 326));
+        } else {
+            EXPECT_FALSE(frame) << "the notice stayed in the window after the game went on";
+        }
+    }
 }
 
 // A script's keys are fixed to their ticks: Pause and another window do nothing to it,
