@@ -182,8 +182,9 @@ Changes ShownPicture::update(const Screen& screen) {
         if (anyRecoloured) recolour = eightsShowing(y);
         // Most rows are as they were; a changed one mostly changed in a few places.
         if (recolour == EightsMask{} &&
-            std::memcmp(in + compare.begin, was + compare.begin,
-                        static_cast<std::size_t>(compare.end - compare.begin)) == 0)
+            (compare.empty() ||
+             std::memcmp(in + compare.begin, was + compare.begin,
+                         static_cast<std::size_t>(compare.end - compare.begin)) == 0))
             continue;
         int left = kScreenWidth, right = 0;
         bool rowChanged = false;
