@@ -75,20 +75,20 @@ ShownPicture::ShownPicture(ColourWords colourWords)
       pixels_(kPixelsPerPage, 0),
       picture_(pixels_.data()),
       rowShowing_(kScreenHeight),
-      rowShowingKnown_(kScreenHeight, false),
+      rowShows_(kScreenHeight, Showing::kUnknown),
       seenVersions_(kScreenHeight, 0),
       seenSpans_(kScreenHeight) {}
 
 const ShownPicture::EightsMask& ShownPicture::eightsShowing(int y) {
     const auto row = static_cast<std::size_t>(y);
-    if (!rowShowingKnown_[row]) {
+    if (rowShows_[row] == Showing::kUnknown) {
         EightsMask mask{};
         const uint8_t* was = shown_.data() + row * kScreenWidth;
         for (int x = 0; x < kScreenWidth; x += 8) {
             if (eightShowAny(was + x, showingRegisters_)) setEight(mask, x / 8);
         }
         rowShowing_[row] = mask;
-        rowShowingKnown_[row] = true;
+        rowShows_[row] = mask == EightsMask{} ? Showing::kNothing : Showing::kSomething;
     }
     return rowShowing_[row];
 }
@@ -166,7 +166,7 @@ Changes ShownPicture::update(const Screen& screen) {
     if (anyRecoloured && (recoloured & ~showingRegisters_).any()) {
         showingRegisters_ |= recoloured;
         if (showingRegisters_.count() > 2 * recoloured.count() + 8) showingRegisters_ = recoloured;
-        std::fill(rowShowingKnown_.begin(), rowShowingKnown_.end(), false);
+        std::fill(rowShows_.begin(), rowShows_.end(), Showing::kUnknown);
     }
     const bool showingExactly = recoloured == showingRegisters_;
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -178,8 +178,10 @@ Changes ShownPicture::update(const Screen& screen) {
         const Eights compare = eightsOf(toCompare[row]);
         // The eights that show a recoloured register, as the row was before this update;
         // where it did not change, as it is now.
+        const bool mayRecolour = anyRecoloured && rowShows_[row] != Showing::kNothing;
+        if (compare.empty() && !mayRecolour) continue;
         EightsMask recolour{};
-        if (anyRecoloured) recolour = eightsShowing(y);
+        if (mayRecolour) recolour = eightsShowing(y);
         // Most rows are as they were; a changed one mostly changed in a few places.
         if (recolour == EightsMask{} &&
             (compare.empty() ||
@@ -209,7 +211,7 @@ Changes ShownPicture::update(const Screen& screen) {
         }
         // A row's eights that show the registers looked for are brought up to date where
         // it changed, if they are known; a row that is never recoloured is not looked at.
-        if (rowChanged && rowShowingKnown_[row]) {
+        if (rowChanged && rowShows_[row] != Showing::kUnknown) {
             EightsMask& showing = rowShowing_[row];
             for (std::size_t word = 0; word < converted.size(); ++word) {
                 for (uint64_t bits = converted[word]; bits != 0; bits &= bits - 1) {
@@ -222,6 +224,7 @@ Changes ShownPicture::update(const Screen& screen) {
                     }
                 }
             }
+            rowShows_[row] = showing == EightsMask{} ? Showing::kNothing : Showing::kSomething;
         }
         if (right > left) changes.addRow(y, left, right);
     }

@@ -88,7 +88,8 @@ private:
     // those eights alone.
     std::bitset<256> showingRegisters_;
     std::vector<EightsMask> rowShowing_;
-    std::vector<bool> rowShowingKnown_;
+    enum class Showing : uint8_t { kUnknown, kNothing, kSomething };
+    std::vector<Showing> rowShows_;  // whether each row's mask is known, and empty
     bool converted_ = false;
     // The screen, page and fill colour last converted, and the version and written span
     // of each row of it then: what is known of the rows of shown_.
