@@ -190,12 +190,14 @@ Changes ShownPicture::update(const Screen& screen) {
             continue;
         int left = kScreenWidth, right = 0;
         bool rowChanged = false;
+        // The eights converted here, wanted only where a mask is to be kept up to date.
+        const bool keepsMask = mayRecolour || rowShows_[row] != Showing::kUnknown;
         EightsMask converted{};
         for (int x = compare.begin; x < compare.end; x += 8) {
             if (std::memcmp(in + x, was + x, 8) == 0) continue;
             for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
             std::memcpy(was + x, in + x, 8);
-            setEight(converted, x / 8);
+            if (keepsMask) setEight(converted, x / 8);
             rowChanged = true;
             left = std::min(left, x);
             right = x + 8;
