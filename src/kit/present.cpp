@@ -1,5 +1,7 @@
 #include "kit/present.h"
 
+#include <algorithm>
+
 std::array<uint32_t, 256> argbColours(const std::array<Rgb6, 256>& palette) {
     std::array<uint32_t, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -21,7 +23,9 @@ std::array<uint32_t, 256> rgbaColours(const std::array<Rgb6, 256>& palette) {
 }
 
 void pageToArgb(const std::vector<uint8_t>& page, const std::array<uint32_t, 256>& colours,
-                uint32_t* out) {
+                uint32_t* out, std::size_t pitch) {
     const uint8_t* in = page.data();
-    for (int i = 0; i < kPixelsPerPage; ++i) out[i] = colours[in[i]];
+    for (int y = 0; y < kScreenHeight; ++y, in += kScreenWidth, out += pitch) {
+        std::transform(in, in + kScreenWidth, out, [&colours](uint8_t i) { return colours[i]; });
+    }
 }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "kit/present.h"
+
 ChangedArea Changes::bounds() const {
     if (count == 0) return ChangedArea{};
     ChangedArea all = bands[0];
@@ -61,6 +63,12 @@ Eights eightsOf(RowSpan span) {
     return span.empty() ? Eights{} : Eights{span.left & ~7, (span.right | 7) + 1};
 }
 
+// Whether a row's mask of eights holds any.
+template <std::size_t N>
+bool anyEight(const std::array<uint64_t, N>& mask) {
+    return mask != std::array<uint64_t, N>{};
+}
+
 // Bit `eight` of a row's mask of eights.
 template <std::size_t N>
 void setEight(std::array<uint64_t, N>& mask, int eight) {
@@ -88,17 +96,9 @@ const ShownPicture::EightsMask& ShownPicture::eightsShowing(int y) {
             if (eightShowAny(was + x, showingRegisters_)) setEight(mask, x / 8);
         }
         rowShowing_[row] = mask;
-        rowShows_[row] = mask == EightsMask{} ? Showing::kNothing : Showing::kSomething;
+        rowShows_[row] = anyEight(mask) ? Showing::kSomething : Showing::kNothing;
     }
     return rowShowing_[row];
-}
-
-void ShownPicture::convertWhole() {
-    for (std::size_t row = 0; row < kScreenHeight; ++row) {
-        const uint8_t* in = shown_.data() + row * kScreenWidth;
-        uint32_t* to = picture_ + row * pitch_;
-        for (std::size_t x = 0; x < kScreenWidth; ++x) to[x] = colours_[in[x]];
-    }
 }
 
 void ShownPicture::keepIn(uint32_t* memory, std::size_t pitch, bool fresh) {
@@ -110,7 +110,7 @@ void ShownPicture::keepIn(uint32_t* memory, std::size_t pitch, bool fresh) {
     picture_ = memory;
     pitch_ = pitch;
     // Before the first update there is nothing to convert: that update converts it all.
-    if (converted_) convertWhole();
+    if (converted_) pageToArgb(shown_, colours_, picture_, pitch_);
 }
 
 Changes ShownPicture::update(const Screen& screen) {
@@ -146,7 +146,7 @@ Changes ShownPicture::update(const Screen& screen) {
         palette_ = screen.palette;
         colours_ = colourWords_(palette_);
         std::memcpy(shown_.data(), page.data(), shown_.size());
-        convertWhole();
+        pageToArgb(shown_, colours_, picture_, pitch_);
         converted_ = true;
         for (int y = 0; y < kScreenHeight; ++y) changes.addRow(y, 0, kScreenWidth);
         return changes;
@@ -183,7 +183,7 @@ Changes ShownPicture::update(const Screen& screen) {
         EightsMask recolour{};
         if (mayRecolour) recolour = eightsShowing(y);
         // Most rows are as they were; a changed one mostly changed in a few places.
-        if (recolour == EightsMask{} &&
+        if (!anyEight(recolour) &&
             (compare.empty() ||
              std::memcmp(in + compare.begin, was + compare.begin,
                          static_cast<std::size_t>(compare.end - compare.begin)) == 0))
@@ -226,7 +226,7 @@ Changes ShownPicture::update(const Screen& screen) {
                     }
                 }
             }
-            rowShows_[row] = showing == EightsMask{} ? Showing::kNothing : Showing::kSomething;
+            rowShows_[row] = anyEight(showing) ? Showing::kSomething : Showing::kNothing;
         }
         if (right > left) changes.addRow(y, left, right);
     }

@@ -73,7 +73,6 @@ private:
     // The eights of a row, one bit each: bit x / 8 % 64 of word x / 512.
     using EightsMask = std::array<uint64_t, (kScreenWidth / 8 + 63) / 64>;
     const EightsMask& eightsShowing(int y);
-    void convertWhole();
 
     ColourWords colourWords_;
     std::vector<uint8_t> shown_;    // the page as last converted

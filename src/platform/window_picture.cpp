@@ -157,7 +157,7 @@ public:
         }
         if (!wrap(pixels, surface->format->format)) return;
         redrawDue_ = false;
-        if (!place.sharp() && smoothable(surface)) {
+        if (!place.sharp() && holdsPictureWords(surface)) {
             showSmoothed(surface, pixels, changes, whole, place);
             return;
         }
@@ -215,7 +215,9 @@ private:
                static_cast<std::size_t>(place.dest.x);
     }
 
-    // Pixels of the picture's own four-byte words (see pictureFormat), rows whole words apart.
+    // Pixels of the picture's own four-byte words (see pictureFormat), rows whole words apart:
+    // the picture is copied or converted into them as it is, and our scaler, which mixes
+    // each of a pixel's four bytes alone, writes them.
     static bool holdsPictureWords(const SDL_Surface* surface) {
         const Uint32 format = surface->format->format;
         return surface->format->BytesPerPixel == 4 && surface->pitch % 4 == 0 &&
@@ -237,14 +239,6 @@ private:
             sent[i] = SDL_Rect{place.dest.x + band.x, place.dest.y + band.y, band.w, band.h};
         }
         SDL_UpdateWindowSurfaceRects(window_, sent.data(), changes.count);
-    }
-
-    // Our scaler mixes four bytes a pixel, each alone, and the picture's words are in the
-    // surface's own order for these two formats.
-    static bool smoothable(const SDL_Surface* surface) {
-        const Uint32 format = surface->format->format;
-        return (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-               surface->pitch % 4 == 0;
     }
 
     // Away from a whole multiple only the rows and columns that the changed bands reach
