@@ -16,6 +16,17 @@ std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
+std::string virtualDisplay(const std::string& screen) {
+    // Xvfb picks a free display itself and names it on descriptor 3, so that tests running
+    // side by side never reach for the same one. By default a server that its last client
+    // leaves starts afresh, refusing whoever connects meanwhile: a game slow to start (under
+    // the sanitizers) while a script looks for its window again and again.
+    return "Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 " + screen +
+           "x24 3>display.txt 2>xvfb.txt & xvfb=$!\n"
+           "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
+           "export DISPLAY=:$(cat display.txt)\n";
+}
+
 Outcome runIn(const std::string& folder, const std::string& command) {
     int raw = std::system(
         ("cd " + shellQuote(folder) + " && " + command + " >out.txt 2>err.txt").c_str());

@@ -41,6 +41,10 @@ Outcome runIn(const std::string& folder, const std::string& command);
 // A text quoted for the shell, whatever it holds.
 std::string shellQuote(const std::string& s);
 
+// Shell lines that start a virtual display of `screen` ("WxH") of its own, its process in
+// $xvfb, and point DISPLAY at it.
+std::string virtualDisplay(const std::string& screen);
+
 // The first pass whose field `key` equals `value`, from pass `from` on; -1 if none.
 int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,
               const nlohmann::json& value, std::size_t from = 0);

@@ -17,17 +17,14 @@ namespace {
 // A game played by hand. Each step writes "name value" lines to marks.txt: the trace's length, the
 // program's processor time in clock ticks, and the number of the clock's ticks a second. `settle`
 // waits until the trace has stood still for 0.3 s (at most 10 s): the pause has taken hold, or
-// never does. A virtual display of its own for the script that follows (Xvfb names a free one on
-// descriptor 3); everything started is stopped at the end, whatever happens.
+// never does. A virtual display of its own for the script that follows; everything started is
+// stopped at the end, whatever happens.
 const std::string kDisplay = R"(set -u
 fail() { echo "$1" >failed.txt; exit 1; }
 stop() { for p in "$@"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done; return 0; }
 pid= logo= xvfb=
 trap 'stop "$pid" "$logo" "$xvfb"' EXIT
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>display.txt 2>xvfb.txt & xvfb=$!
-n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
-export DISPLAY=:$(cat display.txt)
-)";
+)" + virtualDisplay("1024x768");
 
 const std::string kPlay =
     kDisplay +

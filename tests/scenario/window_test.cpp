@@ -121,13 +121,8 @@ bool playInWindow(const Play& play, Shown& shown) {
     }
     GameFolder folder;
     folder.write("crash.keys", play.keys);
-    // Xvfb picks a free display itself and names it on descriptor 3, so that tests
-    // running side by side never reach for the same one.
     const std::string script =
-        "Xvfb -displayfd 3 -nolisten tcp -screen 0 " + play.screen +
-        "x24 3>display.txt 2>xvfb.txt & xvfb=$!\n"
-        "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
-        "export DISPLAY=:$(cat display.txt)\n" +
+        virtualDisplay(play.screen) +
         // Openbox names itself on the root window before it is ready to take windows (a
         // window mapped then is never shown, and SDL waits for it for ever): a second more.
         (play.manager ? "openbox --sm-disable >openbox.txt 2>&1 & manager=$!\n"
@@ -508,11 +503,8 @@ TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
     folder.write("rqvtpz.ini", "2\r\n105\r\n");
     const std::string records = folder.read("bikehigh.sco");
     const std::string script =
-        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display.txt 2>xvfb.txt & "
-        "xvfb=$!\n"
-        "n=0; while [ ! -s display.txt ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done\n"
-        "export DISPLAY=:$(cat display.txt)\n" +
-        shellQuote(MOXYL_BINARY) + " --watch " + shellQuote(recording) +
+        virtualDisplay("1280x1024") + shellQuote(MOXYL_BINARY) + " --watch " +
+        shellQuote(recording) +
         " --trace trace.jsonl >stdout.txt 2>stderr.txt & pid=$!\n"
         "n=0; while [ ! -s trace.jsonl ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done\n"
         "sleep 0.3\n"
