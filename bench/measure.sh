@@ -12,8 +12,7 @@
 #    (bench/floor/window_floor.cpp, built here). RUNS=3 gives the median of three of each;
 #    ONLY=pattern plays only the window lines below that match it;
 # 3. peak memory (largest resident set) of each run.
-# Needs xvfb-run, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xauth
-# xdotool time).
+# Needs Xvfb, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xdotool time).
 set -eu
 # The game's own choice of how to draw the window, unless a run below asks otherwise.
 unset SDL_RENDER_DRIVER
@@ -74,19 +73,28 @@ windowRun() {
     case $size in *x*) resize=$(echo "$size" | tr x ' ') ;; esac
     program="\"$moxyl\" --script $what.keys --max-ticks 1500 $full"
     [ "$what" = floor ] && program="./window_floor 25"
+    # A display of its own, which Xvfb picks and names on descriptor 3: a number chosen
+    # by looking for lock files (xvfb-run -a) may be one that a test's display holds
+    # without one, and the game would play there.
+    rm -f display.txt
     cat >window.sh <<EOS
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 ${screen}x24 3>display.txt 2>xvfb.txt &
+xvfb=\$!
+n=0; while [ ! -s display.txt ] && [ \$n -lt 200 ]; do sleep 0.05; n=\$((n + 1)); done
+export DISPLAY=:\$(cat display.txt)
 /usr/bin/time -v $program 2>window.time >/dev/null &
 pid=\$!
 ${resize:+xdotool search --sync --name 'MOXYL II' windowsize $resize}
 wait \$pid
+kill \$xvfb; wait \$xvfb
 EOS
-    env ${renderer:+SDL_RENDER_DRIVER=$renderer} xvfb-run -a -s "-screen 0 ${screen}x24" sh window.sh || true
+    env ${renderer:+SDL_RENDER_DRIVER=$renderer} sh window.sh || true
 }
 
 # The median of $runs runs of each line; the lines of one round are played one after
 # another, so that the machine's speed of the moment weighs on all of them alike.
 runs=${RUNS:-1}
-if command -v xvfb-run >/dev/null; then
+if command -v Xvfb >/dev/null; then
     # speed, key script, screen, size ("-": as the game chooses), SDL_RENDER_DRIVER ("-": none)
     lines="-1 ride 1280x1024 - -
 2 ride 1280x1024 - -
@@ -137,5 +145,5 @@ if command -v xvfb-run >/dev/null; then
             printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d); peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], runs, m[4], m[5] }'
     done
 else
-    echo "no xvfb-run: the window was not measured"
+    echo "no Xvfb: the window was not measured"
 fi
