@@ -170,9 +170,7 @@ public:
             std::array<SDL_Rect, Changes::kMaxBands> sent{};
             for (int i = 0; i < changes.count; ++i) {
                 SDL_Rect from = rectOf(changes.bands[i]);
-                sent[i] = SDL_Rect{place.dest.x + from.x * place.scale,
-                                   place.dest.y + from.y * place.scale, from.w * place.scale,
-                                   from.h * place.scale};
+                sent[i] = windowRect(from, place);
                 if (byRows) {
                     copyChanged(pixels, changes, changes.bands[i], place.scale,
                                 origin(surface, place),
@@ -207,6 +205,12 @@ private:
         return true;
     }
 
+    // Where a part of the picture lands in the window at a whole multiple.
+    static SDL_Rect windowRect(const SDL_Rect& from, const Placement& place) {
+        return SDL_Rect{place.dest.x + from.x * place.scale, place.dest.y + from.y * place.scale,
+                        from.w * place.scale, from.h * place.scale};
+    }
+
     // The picture's top left in the surface (scaled, when it is).
     static uint32_t* origin(SDL_Surface* surface, const Placement& place) {
         const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
@@ -234,10 +238,8 @@ private:
             return;
         }
         std::array<SDL_Rect, Changes::kMaxBands> sent{};
-        for (int i = 0; i < changes.count; ++i) {
-            const SDL_Rect band = rectOf(changes.bands[i]);
-            sent[i] = SDL_Rect{place.dest.x + band.x, place.dest.y + band.y, band.w, band.h};
-        }
+        for (int i = 0; i < changes.count; ++i)
+            sent[i] = windowRect(rectOf(changes.bands[i]), place);
         SDL_UpdateWindowSurfaceRects(window_, sent.data(), changes.count);
     }
 
