@@ -80,8 +80,6 @@ void setEight(std::array<uint64_t, N>& mask, int eight) {
 ShownPicture::ShownPicture(ColourWords colourWords)
     : colourWords_(colourWords),
       shown_(kPixelsPerPage, 0),
-      pixels_(kPixelsPerPage, 0),
-      picture_(pixels_.data()),
       rowShowing_(kScreenHeight),
       rowShows_(kScreenHeight, Showing::kUnknown),
       seenVersions_(kScreenHeight, 0),
@@ -101,9 +99,14 @@ const ShownPicture::EightsMask& ShownPicture::eightsShowing(int y) {
     return rowShowing_[row];
 }
 
+uint32_t* ShownPicture::ownWords() {
+    if (pixels_.empty()) pixels_.assign(kPixelsPerPage, 0);
+    return pixels_.data();
+}
+
 void ShownPicture::keepIn(uint32_t* memory, std::size_t pitch, bool fresh) {
     if (!memory) {
-        memory = pixels_.data();
+        memory = ownWords();
         pitch = kScreenWidth;
     }
     if (memory == picture_ && pitch == pitch_ && !fresh) return;
@@ -114,6 +117,7 @@ void ShownPicture::keepIn(uint32_t* memory, std::size_t pitch, bool fresh) {
 }
 
 Changes ShownPicture::update(const Screen& screen) {
+    if (!picture_) picture_ = ownWords();
     const int shown = screen.shownPage & 1;
     const std::vector<uint8_t>& page = screen.page(shown);
     Changes changes;

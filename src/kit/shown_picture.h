@@ -59,7 +59,8 @@ public:
     // pixels that show a colour register whose colour changed. The first update converts
     // the whole page.
     Changes update(const Screen& screen);
-    // The picture: 800 x 600 words made by colourWords, rows pitch() words apart.
+    // The picture: 800 x 600 words made by colourWords, rows pitch() words apart; none
+    // (nullptr) before the first update or keepIn.
     const uint32_t* pixels() const { return picture_; }
     std::size_t pitch() const { return pitch_; }
     // Keeps the picture from now on in `memory`, 800 x 600 words with rows `pitch` words
@@ -73,11 +74,14 @@ private:
     // The eights of a row, one bit each: bit x / 8 % 64 of word x / 512.
     using EightsMask = std::array<uint64_t, (kScreenWidth / 8 + 63) / 64>;
     const EightsMask& eightsShowing(int y);
+    uint32_t* ownWords();
 
     ColourWords colourWords_;
     std::vector<uint8_t> shown_;    // the page as last converted
-    std::vector<uint32_t> pixels_;  // the picture's own words
-    uint32_t* picture_;             // shown_ through colours_: pixels_, or lent memory
+    // The picture's own words, made only when it is kept in no display's memory: a window
+    // at its own size never needs these 1.9 MB.
+    std::vector<uint32_t> pixels_;
+    uint32_t* picture_ = nullptr;  // shown_ through colours_: pixels_, or lent memory
     std::size_t pitch_ = kScreenWidth;
     std::array<Rgb6, 256> palette_{};
     std::array<uint32_t, 256> colours_{};
