@@ -29,7 +29,7 @@ protected:
     // Every pixel of the drawing page that is not 0.
     std::set<Pixel> inked() const {
         std::set<Pixel> out;
-        const auto& p = s.page(static_cast<size_t>(s.drawPage));
+        const auto& p = s.page(s.drawPage);
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x)
                 if (p[static_cast<size_t>(y * kScreenWidth + x)] != 0) out.insert({x, y});
