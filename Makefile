@@ -30,14 +30,16 @@ play: build-release
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer:
 # the first report stops the program with status 86, which fails its test.
-# -O1 and line tables only: the sanitizers' usual choice, and a quicker build.
+# -O1 and line tables only: the sanitizers' usual choice, and a quicker build. Built with
+# clang, so that every test also runs as the other compiler builds the game.
 # Leaks in the system's libraries that a window brings in are listed in tests/lsan.supp.
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=86:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86 \
                  LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp)
 
 build-asan: deps
-	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+		"-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
 		-DMOXYL_SANITIZE=ON -DMOXYL_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 
