@@ -79,6 +79,10 @@ struct ClockCase {
     bool accepted;
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << "--clock " << c.text;
+}
+
 class ClockRange : public testing::TestWithParam<ClockCase> {};
 
 // From 0 up to but not including 86400, as --help says; nothing that is not a number.

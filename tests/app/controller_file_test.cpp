@@ -61,6 +61,10 @@ struct BadLine {
     std::string message;  // the whole error
 };
 
+void PrintTo(const BadLine& b, std::ostream* os) {
+    *os << '"' << b.text << '"';
+}
+
 class ControllerFileBadLine : public testing::TestWithParam<BadLine> {};
 
 INSTANTIATE_TEST_SUITE_P(

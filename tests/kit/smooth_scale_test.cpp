@@ -31,6 +31,10 @@ struct Size {
     int width, height, multiple;
 };
 
+void PrintTo(const Size& s, std::ostream* os) {
+    *os << s.width << 'x' << s.height << " through " << s.multiple << " times";
+}
+
 class SmoothScale : public testing::TestWithParam<Size> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmoothScale,

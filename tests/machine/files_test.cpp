@@ -290,6 +290,10 @@ struct NotAFile {
     const char* cause;
 };
 
+void PrintTo(const NotAFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReadRefuses : public testing::TestWithParam<NotAFile> {};
 
 TEST_P(ReadRefuses, WithoutWaitingOrReadingAndNamesWhatItIs) {

@@ -56,6 +56,10 @@ struct NotAFile {
     const char* said;
 };
 
+void PrintTo(const NotAFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NotARegularFile : public testing::TestWithParam<NotAFile> {};
 
 TEST_P(NotARegularFile, IsRefusedAtOnceInOneLineAndNothingIsWritten) {
@@ -122,6 +126,10 @@ struct Naming {
     const char* said;
 };
 
+void PrintTo(const Naming& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OutputNamingADataFile : public testing::TestWithParam<Naming> {};
 
 TEST_P(OutputNamingADataFile, IsRefusedWithStatus2AndTouchesNothing) {
@@ -171,6 +179,10 @@ struct FullDisk {
     const char* args;
     const char* said;
 };
+
+void PrintTo(const FullDisk& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutputOnAFullDisk : public testing::TestWithParam<FullDisk> {};
 

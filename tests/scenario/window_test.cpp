@@ -319,6 +319,10 @@ struct OddSize {
     int width, height;
 };
 
+void PrintTo(const OddSize& c, std::ostream* os) {
+    *os << c.width << 'x' << c.height << " on " << c.screen;
+}
+
 class WindowAtAnOddSize : public testing::TestWithParam<OddSize> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -398,6 +402,10 @@ struct TooLarge {
     int scale;
     const char* note;
 };
+
+void PrintTo(const TooLarge& c, std::ostream* os) {
+    *os << "--scale " << c.scale << " on " << c.screen;
+}
 
 class WindowScale : public testing::TestWithParam<TooLarge> {};
 
