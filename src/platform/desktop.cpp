@@ -2,18 +2,15 @@
 
 #include <vector>
 
+#ifdef MOXYL_X11
 // Xlib calls a type of its own Screen, the name of the game's pages: here it is called
 // XlibScreen instead, so that the program holds one type of that name (two would break the
 // one-definition rule, which a link-time optimised build reports).
 #define Screen XlibScreen
 #include <SDL_syswm.h>
-#ifdef MOXYL_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#endif
 #undef Screen
-
-#ifdef MOXYL_X11
 
 namespace {
 
