@@ -10,7 +10,8 @@
 #    SDL's own software renderer, and the floor under all of them: an SDL window
 #    that only reads its events and sends an 8 x 8 square each retrace
 #    (bench/floor/window_floor.cpp, built here). RUNS=3 gives the median of three of each;
-#    ONLY=pattern plays only the window lines below that match it;
+#    ONLY=pattern plays only the window lines below that match it; a run that
+#    fails is reported and counts in no median;
 # 3. peak memory (largest resident set) of each run.
 # Needs Xvfb, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xdotool time).
 set -eu
@@ -84,11 +85,15 @@ n=0; while [ ! -s display.txt ] && [ \$n -lt 200 ]; do sleep 0.05; n=\$((n + 1))
 export DISPLAY=:\$(cat display.txt)
 /usr/bin/time -v $program 2>window.time >/dev/null &
 pid=\$!
-${resize:+xdotool search --sync --name 'MOXYL II' windowsize $resize}
+# A game that never opens its window (it failed, or the display did) is not waited for.
+${resize:+timeout 30 xdotool search --sync --name 'MOXYL II' windowsize $resize >/dev/null || echo resize >failed.txt}
 wait \$pid
 kill \$xvfb; wait \$xvfb
 EOS
+    rm -f failed.txt
     env ${renderer:+SDL_RENDER_DRIVER=$renderer} sh window.sh || true
+    status=$(sed -n 's/.*Exit status: //p' window.time)
+    [ "${status:-none}" = 0 ] || echo "status ${status:-none}" >>failed.txt
 }
 
 # The median of $runs runs of each line; the lines of one round are played one after
@@ -125,6 +130,12 @@ if command -v Xvfb >/dev/null; then
             n=$((n + 1))
             [ "$renderer" = - ] && renderer=
             windowRun "$speed" "$what" "$screen" "$size" "$renderer"
+            if [ -s failed.txt ]; then
+                # A run that failed says so and counts in no median.
+                echo "window line $n, round $round, failed: $(tr '\n' ' ' <failed.txt)"
+                sed -n '/Command being timed/q; s/^/  /p' window.time | head -n 3
+                continue
+            fi
             sleeps=$(sed -n 's/.*Voluntary context switches: //p' window.time)
             echo "$n $(cpu window.time) $(seconds window.time) $(rss window.time) $sleeps" >>window.results
         done
@@ -139,10 +150,12 @@ if command -v Xvfb >/dev/null; then
         case $size in *x*) label="$label, window resized to $size" ;; esac
         [ "$renderer" != - ] && label="$label (SDL_RENDER_DRIVER=$renderer)"
         # The run of the median share of a core.
+        touch window.results
         awk -v n="$n" '$1 == n { print $2 / $3, $2, $3, $4, $5 }' window.results | sort -n |
-            awk -v label="$label" -v runs="$runs" '{ a[NR] = $0 } END {
+            awk -v label="$label" '{ a[NR] = $0 } END {
+            if (NR == 0) { printf "window, %s: no run finished\n", label; exit }
             split(a[int((NR + 1) / 2)], m, " ")
-            printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d); peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], runs, m[4], m[5] }'
+            printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d); peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], NR, m[4], m[5] }'
     done
 else
     echo "no Xvfb: the window was not measured"
