@@ -141,6 +141,7 @@ if command -v Xvfb >/dev/null; then
         done
         round=$((round + 1))
     done
+    touch window.results  # none, when every run failed
     n=0
     echo "$lines" | while read -r speed what screen size renderer; do
         n=$((n + 1))
@@ -150,7 +151,6 @@ if command -v Xvfb >/dev/null; then
         case $size in *x*) label="$label, window resized to $size" ;; esac
         [ "$renderer" != - ] && label="$label (SDL_RENDER_DRIVER=$renderer)"
         # The run of the median share of a core.
-        touch window.results
         awk -v n="$n" '$1 == n { print $2 / $3, $2, $3, $4, $5 }' window.results | sort -n |
             awk -v label="$label" '{ a[NR] = $0 } END {
             if (NR == 0) { printf "window, %s: no run finished\n", label; exit }
