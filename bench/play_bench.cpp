@@ -9,8 +9,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -21,7 +19,6 @@
 #include "harness/recorder.h"
 #include "kit/present.h"
 #include "kit/shown_picture.h"
-#include "machine/files.h"
 #include "platform/headless_backend.h"
 #include "render/bike_drawing.h"
 #include "render/scenery.h"
@@ -34,34 +31,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-int noFlush(int) { return 0; }
-
-// A folder of its own with fresh data files at the fastest speed (no zoom in
-// the way), and saves that skip the flush: the disk is not what is measured.
-void enterBenchFolder() {
-    static bool entered = false;
-    if (entered) return;
-    entered = true;
-    fs::path dir = fs::temp_directory_path() / ("moxyl-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    std::ofstream(kRecordsFile, std::ios::binary) << freshRecordsFile();
-    static FileOps ops = systemFileOps();
-    ops.fsync = noFlush;
-    setFileOpsForTesting(&ops);
-    static struct Cleanup {
-        fs::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{dir};
-}
-
-void writeSettings(int speed) {
-    std::ofstream(kSettingsFile, std::ios::binary) << speed << "\r\n105\r\n";
+// Fresh data files in memory at the game speed `speed`: no disk in what is measured.
+DataFolder benchFiles(int speed) {
+    return DataFolder::inMemory({{kRecordsFile, freshRecordsFile()},
+                                 {kSettingsFile, std::to_string(speed) + "\r\n105\r\n"}});
 }
 
 // How a bench machine shows its pages: not at all (headless), or what changed converted
@@ -117,11 +90,12 @@ std::unique_ptr<Backend> benchBackend(Shown shown) {
     return std::make_unique<ShowingBackend>(shown);
 }
 
-std::unique_ptr<Machine> benchMachine(Shown shown = Shown::kNot) {
+// At the fastest speed unless told (no zoom in the way).
+std::unique_ptr<Machine> benchMachine(Shown shown = Shown::kNot, int speed = -1) {
     MachineSetup setup;
     setup.firstSeed = 4242;
     setup.startTimeOfDay = 45000;
-    return std::make_unique<Machine>(benchBackend(shown), setup);
+    return std::make_unique<Machine>(benchBackend(shown), setup, benchFiles(speed));
 }
 
 // The time the showing back ends spent converting a retrace, as a counter of `state`.
@@ -183,8 +157,6 @@ private:
 };
 
 void BM_PlayFrame(benchmark::State& state) {
-    enterBenchFolder();
-    writeSettings(-1);
     Play play;
     play.start();
     for (auto _ : state) {
@@ -197,8 +169,6 @@ BENCHMARK(BM_PlayFrame);
 // Frames of play at the fastest speed (a picture every retrace) in a window at its own
 // size: back to back, and a retrace apart.
 void playShown(benchmark::State& state, Shown shown) {
-    enterBenchFolder();
-    writeSettings(-1);
     Play play(shown);
     play.start();
     for (auto _ : state) {
@@ -262,8 +232,6 @@ BENCHMARK(BM_FlyingText)->Unit(benchmark::kMicrosecond);
 
 // The options screen for `ticks` retraces, six passes each.
 void optionsPasses(benchmark::State& state, Shown shown, int64_t ticks) {
-    enterBenchFolder();
-    writeSettings(2);
     for (auto _ : state) {
         state.PauseTiming();
         // The Enter that ends the screen comes at its tick from a script.
@@ -271,7 +239,7 @@ void optionsPasses(benchmark::State& state, Shown shown, int64_t ticks) {
         harness.script.push_back({ticks, false, keys::plain(keys::kEnter)});
         harness.scripted = true;
         auto recorder = std::make_unique<Recorder>(std::move(harness), MachineSetup{});
-        auto m = std::make_unique<Machine>(benchBackend(shown), MachineSetup{});
+        auto m = std::make_unique<Machine>(benchBackend(shown), MachineSetup{}, benchFiles(2));
         recorder->attach(*m);
         auto g = std::make_unique<GameState>();
         state.ResumeTiming();

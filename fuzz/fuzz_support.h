@@ -21,12 +21,9 @@
         }                                                                             \
     } while (0)
 
-// Moves the process into a fresh folder of its own, once, and makes saves
-// skip the flush to the disk (durability is not what is fuzzed).
-void enterFuzzFolder();
-// One headless machine for the whole run.
+// One headless machine for the whole run, its data files in memory.
 Machine& fuzzMachine();
-// Writes a file whole into the current folder.
+// Writes a file whole into the machine's data folder, and reads one back.
 void writeFuzzFile(const char* name, std::string_view bytes);
 std::string readFuzzFile(const char* name);
 

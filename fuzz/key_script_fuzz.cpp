@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         harness.script = std::move(script->keys);
         harness.scripted = true;
         // One machine for every input: a new one clears two pages of 480,000 bytes.
-        static Machine machine(makeHeadlessBackend(), MachineSetup{});
+        static Machine machine(makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory());
         {
             Recorder recorder(std::move(harness), MachineSetup{});
             recorder.attach(machine);

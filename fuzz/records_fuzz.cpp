@@ -37,7 +37,6 @@ void expectSameRecords(const GameState& a, const GameState& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enterFuzzFolder();
     Machine& m = fuzzMachine();
     writeFuzzFile(kRecordsFile, {reinterpret_cast<const char*>(data), size});
 

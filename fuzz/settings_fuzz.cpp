@@ -4,7 +4,6 @@
 #include "screens/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enterFuzzFolder();
     Machine& m = fuzzMachine();
     writeFuzzFile(kSettingsFile, {reinterpret_cast<const char*>(data), size});
 

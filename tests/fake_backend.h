@@ -45,12 +45,16 @@ public:
     }
 };
 
+// The folder a test is in whenever a file is read or saved (its scratch folder, once it
+// has entered one) as a data folder, its files named as the player names them.
+inline DataFolder hereFolder() { return DataFolder::onDisk("", ""); }
+
 // A machine on a fake back end that the test keeps a hand on.
 struct FakeMachine {
-    explicit FakeMachine(MachineSetup setup = {}) {
+    explicit FakeMachine(MachineSetup setup = {}, DataFolder data = hereFolder()) {
         auto owned = std::make_unique<FakeBackend>();
         backend = owned.get();
-        machine = std::make_unique<Machine>(std::move(owned), std::move(setup));
+        machine = std::make_unique<Machine>(std::move(owned), std::move(setup), std::move(data));
     }
     FakeBackend* backend = nullptr;
     std::unique_ptr<Machine> machine;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,9 +13,13 @@
 
 struct ScriptedMachine {
     ScriptedMachine() = default;  // none yet: assign one
-    ScriptedMachine(std::unique_ptr<Backend> backend, RecorderSetup harness, MachineSetup setup = {})
+    // The data files in `data` (default: the folder the test is in at each read and save).
+    ScriptedMachine(std::unique_ptr<Backend> backend, RecorderSetup harness, MachineSetup setup = {},
+                    std::optional<DataFolder> data = std::nullopt)
         : recorder(std::make_unique<Recorder>(std::move(harness), setup)),
-          machine(std::make_unique<Machine>(std::move(backend), setup)) {
+          machine(std::make_unique<Machine>(
+              std::move(backend), setup,
+              data ? std::move(*data) : DataFolder::onDisk("", ""))) {
         recorder->attach(*machine);
     }
     Machine* operator->() const { return machine.get(); }

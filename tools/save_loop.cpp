@@ -35,11 +35,10 @@ void holdStill(const char*, const char*) {
 }
 
 int race(const char* folder, const std::string& text, const std::string& step) {
-    std::filesystem::current_path(folder);
     static FileOps ops = systemFileOps();
     (step == "created" ? ops.afterCreate : ops.beforeRename) = holdStill;
     setFileOpsForTesting(&ops);
-    Machine m(makeHeadlessBackend(), MachineSetup{});
+    Machine m(makeHeadlessBackend(), MachineSetup{}, DataFolder::onDisk(folder, ""));
     std::string error;
     if (!m.saveFile(kRecordsFile, text, error)) {
         std::cerr << error << '\n';
@@ -56,9 +55,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: moxyl_save_loop FOLDER FIRST_ROUND\n";
         return 2;
     }
-    std::filesystem::current_path(argv[1]);
     const int64_t first = std::strtoll(argv[2], nullptr, 10);
-    Machine m(makeHeadlessBackend(), MachineSetup{});
+    Machine m(makeHeadlessBackend(), MachineSetup{}, DataFolder::onDisk(argv[1], ""));
     auto g = std::make_unique<GameState>();
     for (int64_t round = first;; ++round) {
         save_rounds::records(*g, round);

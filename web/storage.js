@@ -278,6 +278,10 @@ Module.moxylFiles = (function () {
   Module.preRun.push(mount);
 
   return {
+    // The folder of the data files, for the game to read and save them in.
+    folder: function () {
+      return FOLDER;
+    },
     persist: persist,
     claim: claim,
     eraseDataFiles: eraseDataFiles,

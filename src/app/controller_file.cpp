@@ -4,76 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "harness/key_names.h"
-#include "harness/key_script.h"
+#include "formats/controller_file.h"
 #include "machine/files.h"
-
-namespace {
-
-std::string allControlNames() {
-    std::string names;
-    for (std::size_t i = 0; i < kControllerControls; ++i) {
-        names +=
-            (i ? ", " : "") + std::string(controllerControlName(static_cast<ControllerControl>(i)));
-    }
-    return names;
-}
-
-}  // namespace
-
-std::optional<ControllerMap> parseControllerMap(std::string_view text, const std::string& name,
-                                                std::string& error) {
-    ControllerMap map = defaultControllerMap();
-    std::array<int, kControllerControls> setOnLine{};
-    int lineNumber = 0;
-    auto fail = [&](const std::string& what) {
-        error = name + ":" + std::to_string(lineNumber) + ": " + what;
-        return std::nullopt;
-    };
-    while (!text.empty()) {
-        ++lineNumber;
-        std::string_view line = takeScriptLine(text);
-        if (line.empty()) continue;
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            return fail("expected a control, '=' and a key (as in 'a = space'), found '" +
-                        std::string(line) + "'");
-        }
-        std::string_view controlName = trimBlanks(line.substr(0, equals));
-        std::string_view keyName = trimBlanks(line.substr(equals + 1));
-        if (controlName.empty()) return fail("no control before '='");
-        std::optional<ControllerControl> control = controllerControlNamed(controlName);
-        if (!control) {
-            std::string lower(controlName);
-            for (char& c : lower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (lower == "guide") {
-                return fail("the Guide button always pauses the game; it cannot be mapped");
-            }
-            return fail("unknown control '" + std::string(controlName) + "' (the controls are " +
-                        allControlNames() + ")");
-        }
-        auto index = static_cast<std::size_t>(*control);
-        if (setOnLine[index] != 0) {
-            return fail("'" + std::string(controllerControlName(*control)) +
-                        "' is mapped twice (first on line " + std::to_string(setOnLine[index]) +
-                        ")");
-        }
-        if (keyName.empty()) return fail("no key after '='");
-        if (keyName == "none") {
-            map.keys[index].clear();
-        } else if (std::optional<std::string> key = keyFromName(keyName)) {
-            map.keys[index] = *key;
-        } else {
-            return fail("unknown key '" + std::string(keyName) +
-                        "' (keys are named as in key scripts: space, enter, esc, backspace, tab, "
-                        "up, down, left, right, f1 to f10, one printable character, chr:N, ext:N; "
-                        "or none)");
-        }
-        setOnLine[index] = lineNumber;
-    }
-    return map;
-}
 
 ControllerMap loadControllerMap(const std::string& path, std::string& error) {
     error.clear();
@@ -95,8 +27,6 @@ ControllerMap loadControllerMap(const std::string& path, std::string& error) {
     return defaultControllerMap();
 }
 
-ControllerMap loadPlayersControllerMap(std::string& error) {
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(kControllerFile, ec);
-    return loadControllerMap(ec ? std::string(kControllerFile) : path.string(), error);
+ControllerMap loadPlayersControllerMap(const DataFolder& folder, std::string& error) {
+    return loadControllerMap(folder.pathOf(kControllerFile), error);
 }

@@ -4,64 +4,70 @@
 #include <iostream>
 #include <string>
 
+#include "formats/records_file.h"
+#include "formats/settings_file.h"
 #include "machine/files.h"
-#include "screens/options.h"
-#include "screens/records.h"
+#include "machine/machine.h"
 
 namespace {
 
 enum class Made { alreadyThere, created, failed };
 
-Made createIfMissing(const std::string& name, const std::string& bytes, std::string& error) {
+Made createIfMissing(const DataFolder& folder, const std::string& name, const std::string& bytes,
+                     std::string& error) {
     std::error_code ec;
-    if (std::filesystem::exists(name, ec)) return Made::alreadyThere;
-    return saveFileAtomically(name, bytes, error) ? Made::created : Made::failed;
+    const std::string path = folder.pathOf(name);
+    if (std::filesystem::exists(path, ec)) return Made::alreadyThere;
+    return saveFileAtomically(path, bytes, error) ? Made::created : Made::failed;
 }
 
-int reportCreateIfMissing(const std::string& name, const std::string& bytes) {
+int reportCreateIfMissing(const DataFolder& folder, const std::string& name,
+                          const std::string& bytes) {
     std::string error;
-    switch (createIfMissing(name, bytes, error)) {
+    const std::string shown = folder.shown(name);
+    switch (createIfMissing(folder, name, bytes, error)) {
         case Made::alreadyThere:
-            std::cout << name << ": already there, left as it is\n";
+            std::cout << shown << ": already there, left as it is\n";
             return 0;
         case Made::created:
-            std::cout << name << ": created\n";
+            std::cout << shown << ": created\n";
             return 0;
         case Made::failed:
             break;
     }
-    printError("--init: " + name + ": " + error);
+    printError("--init: " + shown + ": " + error);
     return 1;
 }
 
 }  // namespace
 
-int initDataFiles() {
-    int status = reportCreateIfMissing(kRecordsFile, freshRecordsFile());
-    int settings = reportCreateIfMissing(kSettingsFile, freshSettingsFile());
+int initDataFiles(const DataFolder& folder) {
+    int status = reportCreateIfMissing(folder, kRecordsFile, freshRecordsFile());
+    int settings = reportCreateIfMissing(folder, kSettingsFile, freshSettingsFile());
     return status != 0 ? status : settings;
 }
 
-bool createMissingDataFiles(std::vector<std::string>& created, std::string& error) {
+bool createMissingDataFiles(const DataFolder& folder, std::vector<std::string>& created,
+                            std::string& error) {
     const std::pair<const char*, std::string> files[] = {{kRecordsFile, freshRecordsFile()},
                                                          {kSettingsFile, freshSettingsFile()}};
     for (const auto& [name, bytes] : files) {
         std::string cause;
-        switch (createIfMissing(name, bytes, cause)) {
+        switch (createIfMissing(folder, name, bytes, cause)) {
             case Made::alreadyThere:
                 break;
             case Made::created:
                 created.emplace_back(name);
                 break;
             case Made::failed:
-                error = std::string(name) + ": " + cause;
+                error = folder.shown(name) + ": " + cause;
                 return false;
         }
     }
     return true;
 }
 
-void removeStaleSaves() {
-    removeStaleTemporaryFiles(kRecordsFile);
-    removeStaleTemporaryFiles(kSettingsFile);
+void removeStaleSaves(const DataFolder& folder) {
+    removeStaleTemporaryFiles(folder.pathOf(kRecordsFile));
+    removeStaleTemporaryFiles(folder.pathOf(kSettingsFile));
 }

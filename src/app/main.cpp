@@ -1,5 +1,4 @@
 // moxyl: MOXYL II, in a window or headless.
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -9,14 +8,12 @@
 #include "app/command_line.h"
 #include "app/controller_file.h"
 #include "app/data_files.h"
+#include "app/folders.h"
 #include "app/output_guard.h"
+#include "app/play.h"
 #include "app/user_data.h"
 #include "app/watch.h"
-#include "game/program.h"
-#include "harness/clip.h"
 #include "harness/key_script.h"
-#include "harness/recorder.h"
-#include "harness/replay_folder.h"
 #include "harness/run_keeper.h"
 #include "harness/screenshot.h"
 #include "machine/machine.h"
@@ -39,8 +36,8 @@ double localTimeOfDay() {
            std::chrono::duration<double>(fraction).count();
 }
 
-std::unique_ptr<Backend> makeBackend(const CommandLine& line, const std::string& watched,
-                                     std::string& error) {
+std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Folders& folders,
+                                     const std::string& watched, std::string& error) {
     if (line.headless) return makeHeadlessBackend();
 #ifdef MOXYL_WINDOW
     WindowOptions options;
@@ -49,7 +46,7 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const std::string&
     // A script's keys are fixed to their ticks: nothing may stop its clock.
     options.pausable = line.script.empty() && watched.empty();
     std::string mapError;
-    options.controllers = loadPlayersControllerMap(mapError);
+    options.controllers = loadPlayersControllerMap(folders.home(), mapError);
     if (!mapError.empty()) printError(mapError);
     if (!watched.empty()) {
         options.watching = true;
@@ -61,152 +58,56 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const std::string&
     options.iconSize = kIconSize;
     return makeWindowBackend(options, error);
 #else
+    (void)folders;
+    (void)watched;
     error = "this build has no window";
     return nullptr;
 #endif
 }
 
-// Plays the program once: the machine, the recorder and whatever watches in front of
-// it (the run keeper, the clips). Returns the exit status.
-struct Play {
-    MachineSetup setup;
-    RecorderSetup harness;
-    std::vector<ClipRequest> clips;
-    std::optional<int> runsKept;  // keep every run in runs/ (the user data folder)
-};
-
-int play(const CommandLine& line, Play p, const std::string& watched) {
+// Plays `p` in `data` on the back end the command line asks for; the exit status.
+int playOn(const CommandLine& line, const Folders& folders, Play p, DataFolder data) {
     std::string error;
-    std::unique_ptr<Backend> backend = makeBackend(line, watched, error);
+    std::unique_ptr<Backend> backend = makeBackend(line, folders, p.watched, error);
     if (!backend) {
         printError("cannot open a window: " + error +
                    "\nIs there a display? To run without one, use --headless.");
         return 1;
     }
-    // The data files as the program starts, for the recordings to carry.
-    std::vector<RecordedFile> files = currentDataFiles();
-    if (!p.harness.recordFile.empty()) p.harness.recordFiles = files;
-    std::unique_ptr<Recorder> recorder;
-    try {
-        recorder = std::make_unique<Recorder>(std::move(p.harness), p.setup);
-    } catch (const ProgramEnd& end) {
-        printError(end.reason);
-        return end.status;
-    }
-    MachineWatcher* machineWatcher = recorder.get();
-    PassWatcher* passWatcher = recorder.get();
-    std::unique_ptr<RunKeeper> keeper;
-    if (p.runsKept) {
-        keeper = std::make_unique<RunKeeper>(*recorder, kRunsFolder, *p.runsKept, p.setup, files);
-        machineWatcher = keeper.get();
-        passWatcher = keeper.get();
-    }
-    std::vector<std::unique_ptr<ClipRecorder>> clips;
-    for (ClipRequest& request : p.clips) {
-        clips.push_back(
-            std::make_unique<ClipRecorder>(std::move(request), *machineWatcher, *passWatcher));
-        machineWatcher = clips.back().get();
-        passWatcher = clips.back().get();
-    }
-
-    Machine machine(std::move(backend), p.setup);
-    recorder->attach(machine, machineWatcher);
-    int status = recorder->finish(runToEnd(machine, line.tail, passWatcher));
-    if (keeper) keeper->finish(machine);
-    for (auto& clip : clips) {
-        if (!clip->finish(machine) && status == 0) status = 1;
-    }
-    return status;
+    return play(line, std::move(backend), std::move(p), std::move(data));
 }
 
-// The clip --clip-best writes: the five seconds up to the landing of the record,
-// found by playing the recording once headless.
-std::optional<ClipRequest> bestRunClip(const Play& p, const std::string& best,
-                                       const std::string& file, const std::string& tail,
-                                       std::string& error) {
-    constexpr int64_t kClipTicks = 5 * 60;
-    RecorderSetup harness = p.harness;
-    harness.recordFile.clear();
-    harness.traceFile.clear();
-    harness.shots.clear();
-    Recorder recorder(std::move(harness), p.setup);
-    LandingFinder finder(recorder, best.ends_with("-trick"));
-    Machine machine(makeHeadlessBackend(), p.setup);
-    recorder.attach(machine);
-    int status = runToEnd(machine, tail, &finder);
-    if (status != 0 || !finder.landingTick()) {
-        error = "the recording does not reach the landing of its record";
-        return std::nullopt;
+// The start folder, and the user data folder where this environment has one (made, with
+// its initial files, when the program plays in it). False when --user-data cannot be had.
+bool findFolders(const CommandLine& line, Folders& folders) {
+    std::error_code ec;
+    folders.start = std::filesystem::current_path(ec).string();
+    if (ec) {
+        printError("cannot tell the folder the program started in: " + ec.message());
+        return false;
     }
-    int64_t to = *finder.landingTick();
-    // The first picture of a replay is presented at the retrace after its first tick.
-    int64_t from = std::max(p.setup.startTick + 1, to - kClipTicks + 1);
-    return ClipRequest{{from, false, ""}, {to, false, ""}, file};
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    ParsedCommandLine parsed = parseCommandLine(argc, argv);
-    if (!parsed.line) return parsed.status;
-    CommandLine& line = *parsed.line;
-    // --watch and --clip-best name a recording: a file, or one of the kept runs.
-    const std::string& wanted = line.clipBest.empty() ? line.watch : line.clipBest;
-    std::string watched;
-    bool fromRuns = false;
-    if (!wanted.empty()) {
-        std::string error;
-        std::optional<std::string> found = findRecording(wanted, fromRuns, error);
-        if (!found) {
-            printError((line.clipBest.empty() ? "--watch: " : "--clip-best: ") + error);
-            return 2;
-        }
-        watched = *found;
-        if (!line.clipBest.empty()) {
-            line.headless = true;
-            line.clips.push_back(ClipRequest{{}, {}, line.clipBest + ".gif"});
-        }
-    }
-    std::string startFolder = std::filesystem::current_path().string();
-    if (line.userData || !watched.empty()) {
-        // Files named on the command line still mean the folder the program started in.
-        anchorCommandLineFiles(line);
-    }
+    folders.playsInUser = line.userData;
+    std::string error;
     if (line.userData) {
-        std::string error;
-        if (!enterUserDataFolder(error)) {
-            printError("--user-data: " + error);
-            return 1;
-        }
+        folders.user = prepareUserDataFolder(error);
+        if (!folders.user) printError("--user-data: " + error);
+        return folders.user.has_value();
     }
-    removeStaleSaves();
-    if (line.init) return initDataFiles();
-    {
-        std::string error;
-        if (!outputsSpareDataFiles(line, error)) {
-            printError(error);
-            return 2;
-        }
-    }
+    folders.user = userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
+    return true;
+}
 
+// What the command line asks the harness for, the script's lines beneath the options.
+Play planPlay(const CommandLine& line, const KeyScript* script) {
     Play p;
     std::optional<double> scriptClock;
-    std::vector<RecordedFile> recordedFiles;
-    const std::string& scriptFile = watched.empty() ? line.script : watched;
-    if (!scriptFile.empty()) {
-        std::string error;
-        std::optional<KeyScript> script = loadKeyScript(scriptFile, error);
-        if (!script) {
-            printError(error);
-            return 2;
-        }
-        p.harness.script = std::move(script->keys);
+    if (script) {
+        p.harness.script = script->keys;
         p.harness.scripted = true;
         p.setup.firstSeed = script->seed;
         p.setup.startTick = script->startTick.value_or(0);
         scriptClock = script->clock;
         if (script->end) p.harness.maxTicks = script->end;
-        recordedFiles = std::move(script->files);
     }
     // The command line wins over the script.
     if (line.seed) p.setup.firstSeed = line.seed;
@@ -219,43 +120,84 @@ int main(int argc, char** argv) {
     p.harness.writeShot = writeIndexedPng;
     if (line.maxTicks) p.harness.maxTicks = line.maxTicks;
     p.clips = line.clips;
+    return p;
+}
 
-    if (watched.empty()) {
+}  // namespace
+
+int main(int argc, char** argv) {
+    ParsedCommandLine parsed = parseCommandLine(argc, argv);
+    if (!parsed.line) return parsed.status;
+    CommandLine& line = *parsed.line;
+    Folders folders;
+    if (!findFolders(line, folders)) return 1;
+    DataFolder home = folders.home();
+    removeStaleSaves(home);
+    if (line.init) return initDataFiles(home);
+
+    // --watch and --clip-best name a recording: a file, or one of the kept runs.
+    const std::string& wanted = line.clipBest.empty() ? line.watch : line.clipBest;
+    std::string watched;
+    bool fromRuns = false;
+    if (!wanted.empty()) {
+        std::string error;
+        std::optional<std::string> found = findRecording(wanted, folders, fromRuns, error);
+        if (!found) {
+            printError((line.clipBest.empty() ? "--watch: " : "--clip-best: ") + error);
+            return line.clipBest.empty() ? 2 : 1;
+        }
+        watched = *found;
+        if (!line.clipBest.empty()) {
+            line.headless = true;
+            line.clips.push_back(
+                ClipRequest{{}, {}, (std::filesystem::path(folders.start) / line.clipBest).string() + ".gif"});
+        }
+    }
+    const std::string& scriptFile = watched.empty() ? line.script : watched;
+    {
+        std::string error;
+        if (!outputsSpareDataFiles(line, folders, scriptFile, error)) {
+            printError(error);
+            return 2;
+        }
+    }
+    std::optional<KeyScript> script;
+    if (!scriptFile.empty()) {
+        std::string error;
+        script = loadKeyScript(scriptFile, error);
+        if (!script) {
+            printError(error);
+            return 2;
+        }
+    }
+    Play p = planPlay(line, script ? &*script : nullptr);
+
+    // A recording that carries its data files, and every watched one, plays in a copy of
+    // them in memory: it never writes the player's records, settings or kept runs.
+    const bool ownFiles = !watched.empty() || (script && !script->files.empty());
+    if (!ownFiles) {
         if (line.userData) {
             std::string warning;
-            p.runsKept = readRunsKept(kRunsSettingsFile, warning);
+            p.runsKept = readRunsKept(home.pathOf(kRunsSettingsFile), warning);
             if (!warning.empty()) printError(warning);
         }
-        return play(line, std::move(p), watched);
+        return playOn(line, folders, std::move(p), std::move(home));
     }
-
-    // A replay plays in a folder of its own with the files as they were when the
-    // recording began: it never writes the player's records or settings.
-    p.harness.endAfterScript = true;
-    std::string fallback =
-        fromRuns || line.userData ? std::filesystem::current_path().string() : startFolder;
-    if (fromRuns) {
-        std::string error;
-        std::optional<std::string> folder =
-            userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
-        if (folder) fallback = *folder;
-    }
-    std::vector<RecordedFile> files = filesForReplay(recordedFiles, fallback);
-    ReplayFolder folder;
-    std::string error;
-    if (!folder.enter(files, error)) {
-        printError(error);
-        return 1;
+    const DataFolder fallback = fromRuns && folders.user ? DataFolder::onDisk(*folders.user) : home;
+    std::vector<RecordedFile> files = filesForReplay(script->files, fallback);
+    if (!watched.empty()) {
+        p.harness.endAfterScript = true;
+        p.watched = std::filesystem::path(watched).filename().string();
     }
     if (!line.clipBest.empty()) {
+        std::string error;
         std::optional<ClipRequest> clip =
-            bestRunClip(p, line.clipBest, p.clips.back().file, line.tail, error);
-        if (!clip || !folder.refill(files, error)) {
+            bestRunClip(p, files, line.clipBest, p.clips.back().file, line.tail, error);
+        if (!clip) {
             printError("--clip-best: " + error);
             return 1;
         }
         p.clips.back() = *clip;
     }
-    std::string name = std::filesystem::path(watched).filename().string();
-    return play(line, std::move(p), name);
+    return playOn(line, folders, std::move(p), memoryFolderOf(files));
 }

@@ -6,16 +6,21 @@
 #include <utility>
 #include <vector>
 
-#include "screens/options.h"
-#include "screens/records.h"
+#include "formats/controller_file.h"
+#include "formats/records_file.h"
+#include "formats/settings_file.h"
+#include "harness/run_keeper.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct DataFile {
-    const char* name = nullptr;
-    const char* what = nullptr;
+// A file the run may read or save, and what a message calls it.
+struct Guarded {
+    std::string path;
+    std::string what;
+    std::string shown;  // as a message names it
+    bool saved = true;  // the game saves it as well as reads it
     fs::path place;  // absolute, with the links of its existing part followed
     bool exists = false;
     struct stat st {};
@@ -29,32 +34,61 @@ fs::path placeOf(const std::string& path) {
     return ec ? absolute.lexically_normal() : place;
 }
 
+Guarded guarded(std::string path, std::string what, std::string shown) {
+    Guarded g;
+    g.path = std::move(path);
+    g.what = std::move(what);
+    g.shown = std::move(shown);
+    g.place = placeOf(g.path);
+    g.exists = ::stat(g.path.c_str(), &g.st) == 0;
+    return g;
+}
+
+std::vector<Guarded> guardedFiles(const Folders& folders, const std::string& played) {
+    const std::pair<const char*, const char*> names[] = {
+        {kRecordsFile, "the records file"},
+        {kSettingsFile, "the settings file"},
+        {kControllerFile, "the controller map"},
+        {kRunsSettingsFile, "the setting of the kept runs"}};
+    std::vector<std::string> places{folders.start};
+    if (folders.user) places.push_back(*folders.user);
+    std::vector<Guarded> files;
+    for (const std::string& folder : places) {
+        for (const auto& [name, what] : names) {
+            const std::string path = (fs::path(folder) / name).string();
+            // The start folder's files as the player names them.
+            files.push_back(guarded(path, what, folder == folders.start ? name : path));
+        }
+    }
+    if (!played.empty()) {
+        files.push_back(guarded(played, "the recording this run plays", played));
+        files.back().saved = false;
+    }
+    return files;
+}
+
 }  // namespace
 
-bool outputsSpareDataFiles(const CommandLine& line, std::string& error) {
-    std::vector<DataFile> data(2);
-    data[0].name = kRecordsFile;
-    data[0].what = "the records file";
-    data[1].name = kSettingsFile;
-    data[1].what = "the settings file";
-    for (DataFile& d : data) {
-        d.place = placeOf(d.name);
-        d.exists = ::stat(d.name, &d.st) == 0;
-    }
+bool outputsSpareDataFiles(const CommandLine& line, const Folders& folders,
+                           const std::string& played, std::string& error) {
+    const std::vector<Guarded> data = guardedFiles(folders, played);
     std::vector<std::pair<std::string, std::string>> outputs;  // option, file
     if (!line.record.empty()) outputs.emplace_back("--record", line.record);
     if (!line.trace.empty()) outputs.emplace_back("--trace", line.trace);
     for (const ShotRequest& shot : line.shots) outputs.emplace_back("--shot", shot.file);
+    for (const ClipRequest& clip : line.clips) outputs.emplace_back("--clip", clip.file);
     for (const auto& [option, file] : outputs) {
+        const std::string path = (fs::path(folders.start) / file).string();
         struct stat st {};
-        const bool exists = ::stat(file.c_str(), &st) == 0;
-        const fs::path place = placeOf(file);
-        for (const DataFile& d : data) {
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        const fs::path place = placeOf(path);
+        for (const Guarded& d : data) {
             const bool sameFile =
                 exists && d.exists && st.st_dev == d.st.st_dev && st.st_ino == d.st.st_ino;
             if (sameFile || place == d.place) {
-                error = option + " " + file + ": that is " + d.what + " (" + d.name +
-                        "), which the game reads and saves; name another file";
+                error = option + " " + file + ": that is " + d.what + " (" + d.shown +
+                        "), which the game reads" + (d.saved ? " and saves" : "") +
+                        "; name another file";
                 return false;
             }
         }

@@ -1,7 +1,6 @@
 #include "app/user_data.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -51,32 +50,14 @@ std::optional<std::string> userDataFolder(const char* xdgDataHome, const char* h
     return (fs::path(home) / ".local" / "share" / kFolderName).lexically_normal().string();
 }
 
-bool enterUserDataFolder(std::string& error) {
-    std::optional<std::string> folder = userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
-    if (!folder || !createFolders(*folder, error)) return false;
-    if (::chdir(folder->c_str()) != 0) {
-        error = "cannot enter " + *folder + ": " + std::strerror(errno);
-        return false;
-    }
+std::optional<std::string> prepareUserDataFolder(std::string& error) {
+    std::optional<std::string> folder =
+        userDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
+    if (!folder || !createFolders(*folder, error)) return std::nullopt;
     std::vector<std::string> created;
-    if (!createMissingDataFiles(created, error)) {
+    if (!createMissingDataFiles(DataFolder::onDisk(*folder), created, error)) {
         error = "in " + *folder + ": " + error;
-        return false;
+        return std::nullopt;
     }
-    return true;
-}
-
-void anchorCommandLineFiles(CommandLine& line) {
-    auto anchor = [](std::string& name) {
-        std::error_code ec;
-        if (!name.empty()) {
-            fs::path absolute = fs::absolute(name, ec);
-            if (!ec) name = absolute.string();
-        }
-    };
-    anchor(line.script);
-    anchor(line.record);
-    anchor(line.trace);
-    for (ShotRequest& shot : line.shots) anchor(shot.file);
-    for (ClipRequest& clip : line.clips) anchor(clip.file);
+    return folder;
 }

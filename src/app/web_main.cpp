@@ -1,8 +1,8 @@
 // moxyl in a browser page: the same game, its data files in the browser's storage.
 //
-// The page mounts the storage on a folder and makes it the current folder before
-// this runs, and passes the words of the page address's query as the arguments,
-// which form the command-line tail as on a PC.
+// The page mounts the storage on a folder (webDataFolder) before this runs, and passes
+// the words of the page address's query as the arguments, which form the command-line
+// tail as on a PC.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -23,10 +23,10 @@
 namespace {
 
 // A first visit gets the files of a fresh install, kept at once.
-void prepareDataFiles() {
+void prepareDataFiles(const DataFolder& folder) {
     std::vector<std::string> created;
     std::string error;
-    if (!createMissingDataFiles(created, error)) {
+    if (!createMissingDataFiles(folder, created, error)) {
         // The game then stops at start-up with the message that names the missing file.
         printError("cannot create the initial files: " + error);
         return;
@@ -54,13 +54,14 @@ RunStorage browserRunStorage() {
 }
 
 // How many runs the page keeps: runs.txt as on the PC, written with the default when missing.
-int runsKept() {
+RunsKept runsKept(const DataFolder& folder) {
     std::string warning;
-    const bool had = std::ifstream(kRunsSettingsFile).good();
-    int keep = readRunsKept(kRunsSettingsFile, warning);
+    const std::string path = folder.pathOf(kRunsSettingsFile);
+    const bool had = std::ifstream(path).good();
+    RunsKept keep = readRunsKept(path, warning);
     if (!warning.empty()) printError(warning);
     std::string error;
-    if (!had && std::ifstream(kRunsSettingsFile).good() &&
+    if (!had && std::ifstream(path).good() &&
         !persistWebFile(kRunsSettingsFile, error)) {
         printError(std::string(kRunsSettingsFile) +
                    ": could not be kept in the browser's storage: " + error);
@@ -68,16 +69,16 @@ int runsKept() {
     return keep;
 }
 
-int play(const std::string& tail) {
+int play(const std::string& tail, DataFolder folder) {
     MachineSetup setup;
     setup.startTimeOfDay = webLocalTimeOfDay();
     // Every program run is recorded into runs/, as on the PC with its user data folder.
-    std::vector<RecordedFile> files = currentDataFiles();
+    std::vector<RecordedFile> files = dataFilesIn(folder);
     Recorder recorder(RecorderSetup{}, setup);
-    RunKeeper keeper(recorder, kRunsFolder, runsKept(), setup, std::move(files),
+    RunKeeper keeper(recorder, folder.path(), runsKept(folder), setup, std::move(files),
                      browserRunStorage());
     CrashClipOffer offer(keeper, tail);
-    Machine machine(makeWebBackend(), setup);
+    Machine machine(makeWebBackend(), setup, std::move(folder));
     recorder.attach(machine, &offer);
     int status = runToEnd(machine, tail, &offer);
     keeper.finish(machine);
@@ -92,8 +93,10 @@ int main(int argc, char** argv) {
     // The browser's C library starts with every permission masked off, so a file given
     // the permissions the mask allows (a clip, as on a PC) could not be read back: a PC's mask.
     ::umask(022);
-    prepareDataFiles();
-    int status = play(tail);
+    // Messages name the data files as a PC's start folder does: by name alone.
+    DataFolder folder = DataFolder::onDisk(webDataFolder(), "");
+    prepareDataFiles(folder);
+    int status = play(tail, std::move(folder));
     std::cout << std::flush;
     webProgramEnded(status);
     return status;

@@ -8,34 +8,25 @@
 #include "platform/headless_backend.h"
 #include "platform/web_backend.h"
 
-void CrashClipOffer::passBegun(Machine& m) {
-    WatcherInFront::passBegun(m);
-    inPass_ = true;
-    begunAt_ = m.tick();
+void CrashClipOffer::crashed(const Machine& m, const Crash& crash) {
+    WatcherInFront::crashed(m, crash);
+    // The last picture of play is the one presented now; the crash screens follow.
+    crashAt_ = m.tick();
+    offered_ = true;
+    webOfferClip(true);
 }
 
 void CrashClipOffer::retraceEnded(Machine& m) {
     WatcherInFront::retraceEnded(m);
-    // A pass shows its page (one retrace) and waits its frame; a missed trick shows the
-    // page once more. A pass that goes on waiting is in the crash screens.
-    if (!offered_ && inPass_ && frameDelay_ >= 0 && m.tick() >= begunAt_ + 3 + frameDelay_) {
-        offered_ = true;
-        // The pass showed the last page of play, then waited its frame out.
-        crashAt_ = begunAt_ + 1 + frameDelay_;
-        webOfferClip(true);
-    }
     if (offered_ && webClipWanted()) makeClip(m);
 }
 
 void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char* end) {
     WatcherInFront::passEnded(g, m, end);
-    inPass_ = false;
-    frameDelay_ = g.frameDelay;
-    if (std::string_view(end) != "swap") {
+    if (offered_ && std::string_view(end) != "swap") {
         // The run is over: its keys are no longer the run under way's.
-        if (offered_) webOfferClip(false);
+        webOfferClip(false);
         offered_ = false;
-        frameDelay_ = -1;
     }
 }
 

@@ -1,6 +1,6 @@
 // The browser page's runs: in front of the run keeper (which records every program run
-// and keeps the record runs, in the page's storage), it sees the crash screens come and
-// offers the clip of the run, made from the run's recording when the player asks.
+// and keeps the record runs, in the page's storage), it hears of a crash and offers the
+// clip of the run, made from the run's recording when the player asks.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +21,14 @@ public:
         : WatcherInFront(keeper, keeper), keeper_(keeper), tail_(std::move(tail)) {}
 
     void retraceEnded(Machine& m) override;
-    void passBegun(Machine& m) override;
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
+    void crashed(const Machine& m, const Crash& crash) override;
 
 private:
     void makeClip(const Machine& m);
 
     RunKeeper& keeper_;
     std::string tail_;
-    bool inPass_ = false;
-    int64_t begunAt_ = 0;
-    int frameDelay_ = -1;  // the game's, known from the second pass of a run
     bool offered_ = false;
     int64_t crashAt_ = 0;
 };

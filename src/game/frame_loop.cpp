@@ -10,10 +10,10 @@
 #include "ride/tricks.h"
 #include "screens/crash.h"
 
-void landingStep(GameState& g, Machine& m) {
+void landingStep(GameState& g, Machine& m, GameEvents* events) {
     if (!touchDownStep(g, m)) return;
-    if (isCrash(g)) runCrashScreens(g, m);
-    judgeLanding(g, m);
+    if (isCrash(g)) runCrashScreens(g, m, events);
+    judgeLanding(g, m, events);
 }
 
 RunEnd runFrameLoop(GameState& g, Machine& m, PassWatcher* watcher) {
@@ -51,7 +51,7 @@ std::optional<RunEnd> playOnePass(GameState& g, Machine& m, PassWatcher* watcher
     flipMessageStep(g);
     jumpStep(g, m);
     fallStep(g);
-    landingStep(g, m);
+    landingStep(g, m, watcher);
     liftBikeToHeight(g);
 
     // Drawn in this order, so the display lies over everything else.

@@ -13,8 +13,8 @@ enum class RunEnd { restart, escape };
 RunEnd runFrameLoop(GameState& g, Machine& m, PassWatcher* watcher = nullptr);
 // The landing step of a frame: at touch-down a crash shows its screens first; the
 // landing is judged after them all the same, and the restart that follows discards
-// what that changes.
-void landingStep(GameState& g, Machine& m);
+// what that changes. `events` (if any) hears of the landing, the crash and its records.
+void landingStep(GameState& g, Machine& m, GameEvents* events = nullptr);
 // One pass of the frame loop; nothing once the pages are exchanged and play
 // goes on, else how the run ends.
 std::optional<RunEnd> playOnePass(GameState& g, Machine& m, PassWatcher* watcher = nullptr);

@@ -1,13 +1,14 @@
 // What watches the frame loop from outside the game: the harness's trace, its
-// screenshots of a pass and its keys by pass (harness/recorder.h).
+// screenshots of a pass and its keys by pass (harness/recorder.h), and the game's events
+// (state/game_events.h) for the run keeper, the clips and the page.
 #pragma once
 
 #include "machine/machine.h"
+#include "state/game_events.h"
 #include "state/game_state.h"
 
-class PassWatcher {
+class PassWatcher : public GameEvents {
 public:
-    virtual ~PassWatcher() = default;
     // A pass of the frame loop begins, before anything of it has happened.
     virtual void passBegun(Machine& m) = 0;
     // The pass's page is complete, just before the page exchange.

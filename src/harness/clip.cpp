@@ -330,25 +330,3 @@ bool ClipRecorder::finish(const Machine& m) {
     }
     return done_ && !failed_;
 }
-
-void LandingFinder::passBegun(Machine& m) {
-    begunAt_ = m.tick();
-    next_.passBegun(m);
-}
-
-void LandingFinder::passEnded(const GameState& g, const Machine& m, const char* end) {
-    next_.passEnded(g, m, end);
-    if (std::string_view(end) != "swap") return;
-    if (trick_) {
-        const int16_t best = bestTrickOf(g).score;
-        // A trick judged after the crash screens is never saved: it does not count.
-        if (seen_ && best != best_ && g.gameOver == 0) landing_ = m.tick() + 1;
-        seen_ = true;
-        best_ = best;
-    } else if (g.gameOver == 1 && !seen_) {
-        // The pass showed the last page of play, then waited its frame out: the crash
-        // screen draws from the retrace after.
-        seen_ = true;
-        landing_ = begunAt_ + 1 + g.frameDelay;
-    }
-}

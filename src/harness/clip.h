@@ -63,25 +63,3 @@ private:
     bool failed_ = false;
     std::unique_ptr<GifWriter> gif_;
 };
-
-// Finds where a best run's clip ends: for a best trick, the picture that first shows
-// the last landing that raised the mode's best trick (before any crash); for a high
-// score, the last picture of play before the crash screen.
-class LandingFinder final : public PassWatcher {
-public:
-    LandingFinder(PassWatcher& next, bool trick) : next_(next), trick_(trick) {}
-
-    std::optional<int64_t> landingTick() const { return landing_; }
-
-    void passBegun(Machine& m) override;
-    void passDrawn(Machine& m) override { next_.passDrawn(m); }
-    void passEnded(const GameState& g, const Machine& m, const char* end) override;
-
-private:
-    PassWatcher& next_;
-    bool trick_;
-    bool seen_ = false;
-    int16_t best_ = 0;
-    int64_t begunAt_ = 0;
-    std::optional<int64_t> landing_;
-};

@@ -1,5 +1,4 @@
-// Names of keys in key scripts and recordings: "space", "enter", "up", "f1",
-// "q", "chr:N", "ext:N".
+// The lines of key scripts and recordings; the keys' names are machine/key_table.h's.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +6,8 @@
 #include <string>
 #include <string_view>
 
-// The key text for a script name, or nullopt when the name is unknown.
-std::optional<std::string> keyFromName(std::string_view name);
-// The script name of a key text; keyFromName(keyName(k)) == k for every key.
-std::string keyName(const std::string& key);
+#include "machine/key_table.h"
+
 // A time of day written so that reading it back gives the same double.
 std::string formatClock(double seconds);
 

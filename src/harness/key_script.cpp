@@ -40,20 +40,6 @@ bool parseReal(std::string_view s, double& value) {
 
 }  // namespace
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view takeScriptLine(std::string_view& text) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    // '#' starts a comment anywhere (the key '#' itself is written chr:35).
-    return trimBlanks(line.substr(0, line.find('#')));
-}
-
 std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string& name,
                                         std::string& error, int64_t maxKeys) {
     KeyScript script;
@@ -65,7 +51,7 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
     };
     while (!text.empty()) {
         ++lineNumber;
-        std::string_view line = takeScriptLine(text);
+        std::string_view line = takeLine(text);
         if (line.empty()) continue;
 
         std::size_t space = line.find_first_of(" \t");

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/text_lines.h"
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
 
@@ -34,10 +35,3 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
                                         std::string& error, int64_t maxKeys = kMaxScriptKeys);
 // Reads and parses a script file; the error names the file and, for a bad line, the line.
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);
-
-// Takes the first line off `text` and gives it without its comment ('#' to the end of
-// the line) and the blanks around it: a line of a key script, or of another small text
-// file written the same way (the controller map).
-std::string_view takeScriptLine(std::string_view& text);
-// `s` without the spaces, tabs and carriage returns at either end.
-std::string_view trimBlanks(std::string_view s);

@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 
-#include "machine/files.h"
-#include "screens/options.h"
-#include "screens/records.h"
+#include "formats/records_file.h"
+#include "formats/settings_file.h"
 
 namespace {
 
@@ -70,14 +71,20 @@ std::string fileLine(const RecordedFile& file) {
     return "file " + file.name + " " + (file.bytes.empty() ? "-" : encodeBase64(file.bytes)) + "\n";
 }
 
-std::vector<RecordedFile> currentDataFiles() {
+std::vector<RecordedFile> dataFilesIn(const DataFolder& folder) {
     std::vector<RecordedFile> files;
     for (const std::string& name : recordedFileNames()) {
         std::string error;
-        std::optional<std::string> bytes = readWholeFile(name, error);
+        std::optional<std::string> bytes = folder.peek(name, error);
         if (bytes && bytes->size() <= kMaxRecordedFileBytes) {
             files.push_back({name, std::move(*bytes)});
         }
     }
     return files;
+}
+
+DataFolder memoryFolderOf(const std::vector<RecordedFile>& files) {
+    std::map<std::string, std::string> held;
+    for (const RecordedFile& f : files) held[f.name] = f.bytes;
+    return DataFolder::inMemory(std::move(held));
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/data_folder.h"
+
 struct RecordedFile {
     std::string name;   // bikehigh.sco or rqvtpz.ini, nothing else
     std::string bytes;  // the whole file
@@ -26,6 +28,8 @@ std::optional<std::string> decodeBase64(std::string_view text);
 // The line of a recording for one file, with its line end.
 std::string fileLine(const RecordedFile& file);
 
-// The data files in the current folder as they are now; a missing or unreadable one
-// is left out (a replay then plays without it, as the game did).
-std::vector<RecordedFile> currentDataFiles();
+// The data files in `folder` as they are now; a missing or unreadable one is left out
+// (a replay then plays without it, as the game did).
+std::vector<RecordedFile> dataFilesIn(const DataFolder& folder);
+// A folder in memory that holds `files`: where a replay plays.
+DataFolder memoryFolderOf(const std::vector<RecordedFile>& files);

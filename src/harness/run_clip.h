@@ -1,6 +1,6 @@
 // The clip of a run that is still under way: its recording so far (as the run keeper
-// cuts it) is played again on a machine of its own, in a scratch folder of its own,
-// and the clip is drawn from that replay. The game that is playing is never touched:
+// cuts it) is played again on a machine of its own, with the data files it began with
+// in memory, and the clip is drawn from that replay. The game that is playing is never touched:
 // the replay reads its own pages and palette, the game's stay as they are.
 #pragma once
 

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "formats/text_lines.h"
 #include "harness/key_names.h"
 #include "machine/files.h"
-#include "screens/records.h"
 
 namespace fs = std::filesystem;
 
@@ -22,28 +22,6 @@ namespace {
 
 constexpr std::string_view kRunPrefix = "run-";
 constexpr std::string_view kRunSuffix = ".keys";
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-// The sixteen fields of a records file as they stand; nullopt when it cannot be read.
-std::optional<std::vector<std::string>> recordFields(std::string_view bytes) {
-    RecordReader r{bytes};
-    std::vector<std::string> fields;
-    for (int i = 0; i < 16; ++i) {
-        std::optional<std::string> field = readRecordField(r);
-        if (!field) return std::nullopt;
-        fields.push_back(std::move(*field));
-    }
-    return fields;
-}
 
 // The local date and time, as a run's name begins: 20261223-181700 (run-20261223-181700-01.keys).
 std::string localStamp() {
@@ -63,67 +41,53 @@ const std::vector<std::string>& bestRunNames() {
     return names;
 }
 
-int readRunsKept(const std::string& path, std::string& warning) {
+RunsKept readRunsKept(const std::string& path, std::string& warning) {
+    RunsKept kept;
+    // A doubt about the setting must never cost recordings: a typo in `keep 500` would
+    // otherwise delete hundreds.
+    auto doubt = [&](const std::string& cause) {
+        warning = cause + "; no recording in runs/ is deleted until it is put right";
+        kept.dropOld = false;
+        return kept;
+    };
     std::string error;
     std::optional<std::string> text = readWholeFile(path, error);
     if (!text) {
         std::error_code ec;
-        if (!fs::exists(path, ec)) {
-            std::string written = "# How many recordings of whole games runs/ keeps (0 to " +
-                                  std::to_string(kMostRunsKept) +
-                                  "); the best runs are kept whatever it says.\nkeep " +
-                                  std::to_string(kDefaultRunsKept) + "\n";
-            if (!saveFileAtomically(path, written, error)) {
-                warning = path + ": cannot write: " + error;
-            }
-        } else {
-            warning = path + ": " + error + "; keeping " + std::to_string(kDefaultRunsKept);
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+            return doubt(path + ": " + error);
         }
-        return kDefaultRunsKept;
+        std::string written = "# How many recordings of whole games runs/ keeps (0 to " +
+                              std::to_string(kMostRunsKept) +
+                              "); the best runs are kept whatever it says.\nkeep " +
+                              std::to_string(kDefaultRunsKept) + "\n";
+        if (!saveFileAtomically(path, written, error)) warning = path + ": cannot write: " + error;
+        return kept;
     }
-    int keep = kDefaultRunsKept;
     int lineNumber = 0;
+    std::optional<int> keep;
     std::string_view rest = *text;
     while (!rest.empty()) {
         ++lineNumber;
-        std::size_t end = rest.find('\n');
-        std::string_view line = trim(rest.substr(0, end).substr(0, rest.substr(0, end).find('#')));
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        std::string_view line = takeLine(rest);
         if (line.empty()) continue;
-        std::string_view value =
-            line.starts_with("keep") ? trim(line.substr(4)) : std::string_view();
+        std::string_view value = line.starts_with("keep ") ? trimBlanks(line.substr(5)) : "";
         int n = -1;
         auto [stop, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (!line.starts_with("keep ") || ec != std::errc() ||
-            stop != value.data() + value.size() || n < 0 || n > kMostRunsKept) {
-            warning = path + ":" + std::to_string(lineNumber) + ": expected 'keep N' (0 to " +
-                      std::to_string(kMostRunsKept) + "), found '" + std::string(line) +
-                      "'; keeping " + std::to_string(kDefaultRunsKept);
-            return kDefaultRunsKept;
+        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+        if (value.empty() || ec != std::errc() || stop != value.data() + value.size() || n < 0 ||
+            n > kMostRunsKept) {
+            return doubt(where + "expected 'keep N' (N from 0 to " + std::to_string(kMostRunsKept) +
+                         "), found '" + std::string(line) + "'");
+        }
+        if (keep && *keep != n) {
+            return doubt(where + "a second 'keep' (" + std::to_string(n) + ") after 'keep " +
+                         std::to_string(*keep) + "'");
         }
         keep = n;
     }
-    return keep;
-}
-
-NewRecords newRecordsBetween(std::string_view before, std::string_view after) {
-    NewRecords found;
-    std::optional<std::vector<std::string>> old = recordFields(before);
-    std::optional<std::vector<std::string>> now = recordFields(after);
-    if (!old || !now) return found;
-    auto changed = [&](int first, int last) {
-        for (int i = first; i <= last; ++i) {
-            if ((*old)[i] != (*now)[i]) return true;
-        }
-        return false;
-    };
-    // The file's order: the two high scores, the Arcade best trick (fields 3-8),
-    // the Simulation best trick (fields 9-15).
-    found.arcadeScore = changed(0, 0);
-    found.simScore = changed(1, 1);
-    found.arcadeTrick = changed(2, 7);
-    found.simTrick = changed(8, 14);
-    return found;
+    if (keep) kept.keep = *keep;
+    return kept;
 }
 
 std::vector<std::string> keptRuns(const std::string& folder) {
@@ -139,12 +103,13 @@ std::vector<std::string> keptRuns(const std::string& folder) {
     return names;
 }
 
-RunKeeper::RunKeeper(Recorder& recorder, std::string folder, int keep, const MachineSetup& setup,
-                     std::vector<RecordedFile> files, RunStorage storage)
+RunKeeper::RunKeeper(Recorder& recorder, const std::string& dataFolder, RunsKept kept,
+                     const MachineSetup& setup, std::vector<RecordedFile> files, RunStorage storage)
     : WatcherInFront(recorder, recorder),
       recorder_(recorder),
-      folder_(std::move(folder)),
-      keep_(keep),
+      dataFolder_(dataFolder),
+      folder_((fs::path(dataFolder) / kRunsFolder).string()),
+      kept_(kept),
       setup_(setup),
       storage_(std::move(storage)) {
     start_.tick = setup.startTick;
@@ -154,8 +119,8 @@ RunKeeper::RunKeeper(Recorder& recorder, std::string folder, int keep, const Mac
         return;
     }
     changed(folder_);
-    if (keep_ > 0) openRecording();
-    dropOldRuns();
+    if (kept_.keep > 0) openRecording();
+    if (kept_.dropOld) dropOldRuns();
 }
 
 RunKeeper::~RunKeeper() = default;
@@ -170,7 +135,8 @@ void RunKeeper::openRecording() {
         file_ = (fs::path(folder_) / name).string();
         bool taken = false;
         if (!out_.create(file_, error, taken) && !taken) break;
-        if (out_.isOpen() && storage_.claim && !storage_.claim(file_)) {
+        if (out_.isOpen() && storage_.claim &&
+            !storage_.claim(fs::path(file_).lexically_relative(dataFolder_).string())) {
             // Taken where the runs are kept, by another program sharing them.
             std::string ignored;
             out_.close(ignored);
@@ -193,7 +159,7 @@ void RunKeeper::openRecording() {
 void RunKeeper::dropOldRuns() {
     std::vector<std::string> runs = keptRuns(folder_);
     // This program's own recording counts among those kept.
-    std::size_t keep = static_cast<std::size_t>(keep_);
+    std::size_t keep = static_cast<std::size_t>(kept_.keep);
     for (std::size_t i = 0; i + keep < runs.size(); ++i) {
         if (runs[i] == file_) continue;
         std::error_code ec;
@@ -217,7 +183,7 @@ void RunKeeper::sync() {
 }
 
 void RunKeeper::changed(const std::string& path) {
-    if (storage_.changed) storage_.changed(path);
+    if (storage_.changed) storage_.changed(fs::path(path).lexically_relative(dataFolder_).string());
 }
 
 void RunKeeper::warn(const std::string& message) {
@@ -246,13 +212,6 @@ void RunKeeper::passBegun(Machine& m) {
     enteringPassKeys_ = false;
 }
 
-std::string RunKeeper::recordsAt(const std::vector<RecordedFile>& files) const {
-    for (const RecordedFile& f : files) {
-        if (f.name == kRecordsFile) return f.bytes;
-    }
-    return {};
-}
-
 std::string RunKeeper::runSoFar(const Machine& m) const {
     // The run alone: its seed, the clock and tick it began at, the files as they were
     // then, the keys still waiting in the buffer, its own keys, and its end.
@@ -276,25 +235,30 @@ void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
     changed(path);
 }
 
+void RunKeeper::recordSaved(const Machine& m, const RecordSaved& saved) {
+    WatcherInFront::recordSaved(m, saved);
+    // A record another copy of the game bettered meanwhile, or one that stayed as it was
+    // (a score that only equals the high score), keeps no run.
+    if (!saved.thisGames || !saved.raised) return;
+    std::string name = std::string("best-") + (saved.gameMode == 0 ? "arcade" : "sim") +
+                       (saved.kind == RecordKind::highScore ? "-score" : "-trick");
+    if (std::find(bestRuns_.begin(), bestRuns_.end(), name) == bestRuns_.end()) {
+        bestRuns_.push_back(std::move(name));
+    }
+}
+
 void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end) {
     WatcherInFront::passEnded(g, m, end);
     if (std::string_view(end) != "restart") return;
-    // The crash screens have saved whatever records the run set.
-    std::vector<RecordedFile> now = currentDataFiles();
-    NewRecords set = newRecordsBetween(recordsAt(start_.files), recordsAt(now));
-    const std::pair<bool, const char*> bests[] = {{set.arcadeScore, "best-arcade-score"},
-                                                  {set.arcadeTrick, "best-arcade-trick"},
-                                                  {set.simScore, "best-sim-score"},
-                                                  {set.simTrick, "best-sim-trick"}};
-    for (const auto& [isNew, name] : bests) {
-        if (isNew) keepBestRun(name, m);
-    }
+    // The run is over at its last pass: the best runs it set are cut to end here.
+    for (const std::string& name : bestRuns_) keepBestRun(name, m);
+    bestRuns_.clear();
     sync();
     if (!file_.empty()) changed(file_);
     // The next run begins here, from the files as the crash screens left them.
     start_.tick = m.tick();
     start_.passesBefore = pass_;
-    start_.files = std::move(now);
+    start_.files = dataFilesIn(m.dataFolder());
     start_.bufferedKeys.assign(m.bufferedKeys().begin(), m.bufferedKeys().end());
     runLines_.clear();
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "game/pass_watcher.h"
@@ -28,17 +27,18 @@ constexpr int kMostRunsKept = 10000;
 // The kept best runs, by the name --watch and --clip-best know them by.
 const std::vector<std::string>& bestRunNames();
 
-// runs.txt: `keep N` (0..10000), '#' comments. Missing: the default, and the file is
-// written with it so the player finds the setting. Malformed: the default, and
-// `warning` names the file, the line and the cause.
-int readRunsKept(const std::string& path, std::string& warning);
-
-// Which records a records file holds anew against an older one: the high score or
-// the best trick of each mode, by the fields that differ.
-struct NewRecords {
-    bool arcadeScore = false, arcadeTrick = false, simScore = false, simTrick = false;
+// How many recordings runs/ keeps, as runs.txt says.
+struct RunsKept {
+    int keep = kDefaultRunsKept;
+    // False when runs.txt could not be trusted: recordings are still made, none is deleted.
+    bool dropOld = true;
 };
-NewRecords newRecordsBetween(std::string_view before, std::string_view after);
+
+// runs.txt: `keep N` (0..10000), '#' comments. Missing: the default, and the file is
+// written with it so the player finds the setting. Anything else that is not plainly
+// such a file (a line of another form, a number out of range, a file that cannot be
+// read): nothing is dropped, and `warning` names the file, the line and the cause.
+RunsKept readRunsKept(const std::string& path, std::string& warning);
 
 // The recordings of runs/, oldest first (their names sort by the time they began).
 std::vector<std::string> keptRuns(const std::string& folder);
@@ -55,11 +55,12 @@ struct RunStorage {
 
 class RunKeeper final : public WatcherInFront {
 public:
-    // Starts this program's recording in `folder` and drops the oldest beyond `keep`
-    // (0: no recording of every run, the best runs are still kept). `files`: the data
-    // files as the program starts. Problems are warnings: the game plays on.
-    RunKeeper(Recorder& recorder, std::string folder, int keep, const MachineSetup& setup,
-              std::vector<RecordedFile> files, RunStorage storage = {});
+    // Starts this program's recording in runs/ of the data folder `dataFolder` (on disk)
+    // and drops the oldest beyond `kept` (keep 0: no recording of every run, the best runs
+    // are still kept). `files`: the data files as the program starts. Problems are
+    // warnings: the game plays on. The storage hears of paths within `dataFolder`.
+    RunKeeper(Recorder& recorder, const std::string& dataFolder, RunsKept kept,
+              const MachineSetup& setup, std::vector<RecordedFile> files, RunStorage storage = {});
     ~RunKeeper() override;
     RunKeeper(const RunKeeper&) = delete;
     RunKeeper& operator=(const RunKeeper&) = delete;
@@ -79,6 +80,8 @@ public:
     void keyEntered(const Machine& m, const std::string& key) override;
     void passBegun(Machine& m) override;
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
+    // A record this game set and saved marks the run to keep as that record's best run.
+    void recordSaved(const Machine& m, const RecordSaved& saved) override;
 
 private:
     // How the run under way began: what a recording of it alone must start from.
@@ -95,12 +98,12 @@ private:
     void sync();
     void keepBestRun(const std::string& name, const Machine& m);
     void changed(const std::string& path);
-    std::string recordsAt(const std::vector<RecordedFile>& files) const;
     void warn(const std::string& message);
 
     Recorder& recorder_;
-    std::string folder_;
-    int keep_;
+    std::string dataFolder_;
+    std::string folder_;  // runs/ in it
+    RunsKept kept_;
     MachineSetup setup_;
     RunStorage storage_;
     std::string file_;
@@ -110,4 +113,5 @@ private:
     int64_t pass_ = 0;
     RunStart start_;
     std::string runLines_;  // the keys of the run under way, as a cut recording holds them
+    std::vector<std::string> bestRuns_;  // the best runs the run under way has set
 };

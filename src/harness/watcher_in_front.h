@@ -1,5 +1,6 @@
 // A watcher that stands in front of another (the recorder, or a watcher in front of
-// it): every moment of the machine and of the frame loop goes on to the next one, so a
+// it): every moment of the machine and of the frame loop, and every event of the game,
+// goes on to the next one, so a
 // watcher in front overrides only the moments it adds something to, and calls this
 // class's version there to pass the moment on.
 #pragma once
@@ -29,6 +30,16 @@ public:
     void passEnded(const GameState& g, const Machine& m, const char* end) override {
         nextPass_.passEnded(g, m, end);
     }
+
+    // GameEvents
+    void landed(const Machine& m, const LandingJudged& landing) override {
+        nextPass_.landed(m, landing);
+    }
+    void crashed(const Machine& m, const Crash& crash) override { nextPass_.crashed(m, crash); }
+    void recordSaved(const Machine& m, const RecordSaved& saved) override {
+        nextPass_.recordSaved(m, saved);
+    }
+    void gameOver(const Machine& m, const GameOver& over) override { nextPass_.gameOver(m, over); }
 
 private:
     MachineWatcher& nextMachine_;

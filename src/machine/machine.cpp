@@ -4,7 +4,6 @@
 #include <iostream>
 #include <utility>
 
-#include "machine/files.h"
 
 namespace {
 
@@ -27,8 +26,11 @@ uint64_t firstSeedOf(const MachineSetup& setup) {
     return setup.firstSeed.value_or(seedFromClock(timeOfDayAt(setup, setup.startTick)));
 }
 
-Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup)
-    : backend_(std::move(backend)), setup_(std::move(setup)), tick_(setup_.startTick) {}
+Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup, DataFolder data)
+    : backend_(std::move(backend)),
+      setup_(std::move(setup)),
+      data_(std::move(data)),
+      tick_(setup_.startTick) {}
 
 Machine::~Machine() = default;
 
@@ -143,10 +145,17 @@ void Machine::fail(const std::string& message, int status) {
 // --- Files -----------------------------------------------------------------------
 
 std::optional<std::string> Machine::readFile(const std::string& name, std::string& error) {
-    return readWholeFile(name, error);
+    return data_.read(name, error);
 }
 
 bool Machine::saveFile(const std::string& name, const std::string& bytes, std::string& error) {
-    return saveFileAtomically(name, bytes, error) && backend_->fileSaved(name, error);
+    std::optional<std::string> before = data_.lastSeen(name);
+    if (!data_.save(name, bytes, error)) return false;
+    if (data_.onDisk() && !backend_->fileSaved(name, error)) {
+        // The back end has put the old file back: the program has not saved it after all.
+        data_.setLastSeen(name, std::move(before));
+        return false;
+    }
+    return true;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "machine/data_folder.h"
 #include "machine/random.h"
 
 // Thrown from deep inside a screen or a wait to end the program: Escape,
@@ -59,7 +60,8 @@ public:
     // A fatal error the player must see (a message box in a window).
     virtual void showError(const std::string& message) = 0;
     virtual bool headless() const = 0;
-    // A data file was saved in the current folder; a browser makes it last here. False, with
+    // A data file was saved in the data folder on disk (`name` within it); a browser makes
+    // it last here. False, with
     // the cause in `error`, when it could not: the back end has then put the old file back,
     // so the save fails as a save to a full disk does.
     virtual bool fileSaved(const std::string& /*name*/, std::string& /*error*/) { return true; }
@@ -99,7 +101,8 @@ public:
 
 class Machine {
 public:
-    Machine(std::unique_ptr<Backend> backend, MachineSetup setup);
+    // `data`: where the data files are read and saved.
+    Machine(std::unique_ptr<Backend> backend, MachineSetup setup, DataFolder data);
     // Lets `watcher` (nullptr: none) watch the retraces and keys from now on; it must
     // outlive its watch.
     void watch(MachineWatcher* watcher) { watcher_ = watcher; }
@@ -148,11 +151,14 @@ public:
     // Ends the program with a fatal error: text screen, standard error, message box.
     [[noreturn]] void fail(const std::string& message, int status = 1);
 
-    // --- Files in the current folder, read and saved whole -------------------
+    // --- Files of the data folder, read and saved whole ----------------------
     // The whole file, or nullopt with a cause in `error`.
     std::optional<std::string> readFile(const std::string& name, std::string& error);
     // Saves through a temporary file and a rename; on failure the old file stays whole.
     bool saveFile(const std::string& name, const std::string& bytes, std::string& error);
+
+    // Where the data files are.
+    const DataFolder& dataFolder() const { return data_; }
 
     bool headless() const { return backend_->headless(); }
 
@@ -161,6 +167,7 @@ private:
 
     std::unique_ptr<Backend> backend_;
     MachineSetup setup_;
+    DataFolder data_;
     MachineWatcher* watcher_ = nullptr;
     int64_t tick_ = 0;
     std::deque<std::string> buffer_;

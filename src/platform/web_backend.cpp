@@ -44,6 +44,14 @@ EM_ASYNC_JS(char*, webPersist, (const char* name), {
 // Adds an empty record for the file unless the storage holds one: 1 when it was free.
 EM_ASYNC_JS(int, webClaim, (const char* name),
             { return await Module.moxylWeb.claim(UTF8ToString(name)); });
+// The folder storage.js keeps the data files in (freed by the caller).
+EM_JS(char*, webFolder, (), {
+    var folder = Module.moxylFiles.folder();
+    var size = lengthBytesUTF8(folder) + 1;
+    var text = _malloc(size);
+    stringToUTF8(folder, text, size);
+    return text;
+});
 EM_JS(void, webOffer, (int offered), { Module.moxylWeb.offerClip(offered !== 0); });
 EM_JS(int, webTakeClipRequest, (), { return Module.moxylWeb.takeClipRequest() ? 1 : 0; });
 EM_JS(void, webClipBytes, (const char* bytes, int size, const char* name), {
@@ -125,6 +133,13 @@ bool persistWebFile(const std::string& name, std::string& error) {
 }
 
 double webLocalTimeOfDay() { return webTimeOfDay(); }
+
+std::string webDataFolder() {
+    char* folder = webFolder();
+    std::string path = folder;
+    std::free(folder);
+    return path;
+}
 
 bool claimWebFile(const std::string& name) { return webClaim(name.c_str()) != 0; }
 

@@ -12,7 +12,10 @@
 
 std::unique_ptr<Backend> makeWebBackend();
 
-// Writes the file `name` of the current folder, and no other, to the browser's
+// The folder of the data files in the browser's storage (web/storage.js mounts it).
+std::string webDataFolder();
+
+// Writes the file `name` of the data folder, and no other, to the browser's
 // storage and waits until it has it; the page's other tabs are then told to read
 // it afresh. False with the cause in `error` when the storage refused; the file
 // is then put back as the storage still holds it.
@@ -21,7 +24,7 @@ bool persistWebFile(const std::string& name, std::string& error);
 // The browser's local time of day, in seconds since midnight.
 double webLocalTimeOfDay();
 
-// Claims the name `name` (a path under the current folder) in the browser's storage for
+// Claims the name `name` (a path under the data folder) in the browser's storage for
 // a new file of this tab: false when another tab holds it already.
 bool claimWebFile(const std::string& name);
 

@@ -93,7 +93,8 @@ void landingBonuses(GameState& g, Machine& m) {
     }
 }
 
-void goodLanding(GameState& g, Machine& m) {
+// True when the landing raised the mode's best trick.
+bool goodLanding(GameState& g, Machine& m) {
     landingBonuses(g, m);
     const double earned = g.trickPoints * static_cast<double>(g.landingPercent) / 100;
     g.score = saturate32(nearest(g.score + earned));
@@ -106,7 +107,7 @@ void goodLanding(GameState& g, Machine& m) {
     } else {
         g.spinText.clear();
     }
-    bestTrickCheck(g);
+    return bestTrickCheck(g);
 }
 
 void clearJump(GameState& g) {
@@ -150,11 +151,18 @@ bool touchDownStep(GameState& g, Machine& m) {
     return true;
 }
 
-void judgeLanding(GameState& g, Machine& m) {
-    if (between(75, g.pitch, 300)) {
+void judgeLanding(GameState& g, Machine& m, GameEvents* events) {
+    LandingJudged judged;
+    judged.missed = between(75, g.pitch, 300);
+    if (judged.missed) {
         missedTrick(g, m);
     } else {
-        goodLanding(g, m);
+        judged.newBestTrick = goodLanding(g, m);
+        judged.points = g.lastTrickPoints;
     }
+    judged.score = g.score;
+    judged.landingPercent = g.landingPercent;
+    judged.afterCrash = g.gameOver == 1;
     clearJump(g);
+    if (events) events->landed(m, judged);
 }

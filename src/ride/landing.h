@@ -4,6 +4,7 @@
 #pragma once
 
 #include "machine/machine.h"
+#include "state/game_events.h"
 #include "state/game_state.h"
 
 // The falling bike may earn a point; true when it has reached the ground this
@@ -11,6 +12,6 @@
 bool touchDownStep(GameState& g, Machine& m);
 // A landing at these angles, spinning or with the kickout out, is a crash.
 bool isCrash(const GameState& g);
-// Judges the touch-down as a missed trick or a good landing, scores it, and
-// clears the jump for the ride-out.
-void judgeLanding(GameState& g, Machine& m);
+// Judges the touch-down as a missed trick or a good landing, scores it, clears the jump
+// for the ride-out, and tells `events` (if any) how it was judged.
+void judgeLanding(GameState& g, Machine& m, GameEvents* events = nullptr);

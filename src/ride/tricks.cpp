@@ -96,16 +96,16 @@ std::string spinReadout(double spinTurns) {
     return " " + std::to_string(intFloor(std::fabs(spinTurns) * 360)) + kDegreeSign;
 }
 
-void bestTrickCheck(GameState& g) {
+bool bestTrickCheck(GameState& g) {
     const bool arcade = g.gameMode == 0;
     // Ties, and no flips at all, count as forwards.
     const bool backwards = g.frontFlipCount < g.backFlipCount;
     const int16_t flips = backwards ? g.backFlipCount : g.frontFlipCount;
 
-    if (!(bestTrickOf(g).score < g.trickPoints)) return;
+    if (!(bestTrickOf(g).score < g.trickPoints)) return false;
     // Simulation compares the raw points with the stored, scaled record, and
     // asks for more than half the record's landing.
-    if (!arcade && !(g.landingPercent > g.simBestTrick.landing / 2.0)) return;
+    if (!arcade && !(g.landingPercent > g.simBestTrick.landing / 2.0)) return false;
 
     const int16_t points =
         arcade ? g.trickPoints : saturate16(nearest(g.trickPoints * static_cast<double>(g.landingPercent) / 100));
@@ -132,4 +132,5 @@ void bestTrickCheck(GameState& g) {
     g.newBestTrick = 1;
     // Points are held in tens: the appended "0" makes 452 read as 4520.
     g.messageLine2 = "A New Record!!!" + padded(points) + "0 points.";
+    return true;
 }

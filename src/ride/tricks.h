@@ -25,4 +25,5 @@ void comboLineStep(GameState& g);
 
 // The spin read-out: a blank, INT(|turns| x 360) and the degree sign.
 std::string spinReadout(double spinTurns);
-void bestTrickCheck(GameState& g);
+// Makes the landing the best trick of its mode when it beats the one kept; true when it did.
+bool bestTrickCheck(GameState& g);

@@ -79,10 +79,12 @@ void showCrashScreen(GameState& g, Machine& m) {
     m.waitForKey();
 }
 
-void runCrashScreens(GameState& g, Machine& m) {
+void runCrashScreens(GameState& g, Machine& m, GameEvents* events) {
+    if (events) events->crashed(m, Crash{g.score});
     showCrashScreen(g, m);
-    if (g.newBestTrick > 0) showNewBestTrick(g, m);
+    if (g.newBestTrick > 0) showNewBestTrick(g, m, events);
     const int32_t highScore = g.gameMode == 1 ? g.simHighScore : g.arcadeHighScore;
-    if (highScore <= g.score) showNewHighScore(g, m);
+    if (highScore <= g.score) showNewHighScore(g, m, events);
     g.gameOver = 1;
+    if (events) events->gameOver(m, GameOver{g.score, g.gameMode});
 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int16_t kFastestSetting = -1;
-constexpr int16_t kSlowestSetting = 6;
-// Large enough for any setting; longer digit runs saturate here instead of overflowing.
-constexpr int64_t kNumberCap = 1'000'000;
-
 constexpr int kArcadeCentreX = 332;
 constexpr int kSimulationCentreX = 318;
 constexpr int kArcadeSpan = 135;
@@ -26,29 +21,8 @@ constexpr int kCrossColour = 15;
 constexpr int kChosenColour = 11;
 constexpr int kOtherColour = 10;
 
-bool isSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
-}
-
-// A whole number in decimal with an optional sign, saturated at kNumberCap.
-std::optional<int64_t> wholeNumber(std::string_view token) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-        negative = token[i] == '-';
-        ++i;
-    }
-    if (i == token.size()) return std::nullopt;
-    int64_t value = 0;
-    for (; i < token.size(); ++i) {
-        if (token[i] < '0' || token[i] > '9') return std::nullopt;
-        value = std::min(value * 10 + (token[i] - '0'), kNumberCap);
-    }
-    return negative ? -value : value;
-}
-
 [[noreturn]] void settingsUnusable(Machine& m, const std::string& cause) {
-    m.fail(std::string(kSettingsFile) + ": the settings file is unusable: " + cause +
+    m.fail(m.dataFolder().shown(kSettingsFile) + ": the settings file is unusable: " + cause +
            ". Move it aside; `moxyl --init` then creates a fresh one.");
 }
 
@@ -87,46 +61,13 @@ Settings loadSettings(Machine& m) {
     std::optional<std::string> bytes = m.readFile(kSettingsFile, error);
     // Mend: Named data file errors.
     if (!bytes) {
-        m.fail(std::string(kSettingsFile) + ": cannot read the settings file: " + error +
+        m.fail(m.dataFolder().shown(kSettingsFile) + ": cannot read the settings file: " + error +
                ". `moxyl --init` creates a fresh one when it is missing.");
     }
-    std::string_view text = *bytes;
-    std::array<int64_t, 2> numbers{};
-    std::size_t found = 0;
-    std::size_t pos = 0;
-    while (found < numbers.size()) {
-        while (pos < text.size() && isSeparator(text[pos])) ++pos;
-        if (pos == text.size()) break;
-        std::size_t end = pos;
-        while (end < text.size() && !isSeparator(text[end])) ++end;
-        std::optional<int64_t> n = wholeNumber(text.substr(pos, end - pos));
-        if (!n) {
-            settingsUnusable(m, std::string(found == 0 ? "the first" : "the second") +
-                                    " entry is not a whole number");
-        }
-        numbers[found++] = *n;
-        pos = end;
-    }
-    if (found < numbers.size()) {
-        settingsUnusable(m,
-                         "it holds fewer than two numbers (" + std::to_string(found) + " found)");
-    }
-    Settings s;
-    // Mend: Speed setting in range.
-    // A setting outside the gauge's eight steps would draw the bar beside the
-    // gauge and could stall every frame for seconds; it goes to the nearer end.
-    s.speedSetting =
-        static_cast<int16_t>(std::clamp<int64_t>(numbers[0], kFastestSetting, kSlowestSetting));
-    s.cursorRow = numbers[1] == kArcadeRow ? kArcadeRow : kSimulationRow;
-    return s;
-}
-
-std::string settingsFileText(const Settings& settings) {
-    return bare(settings.speedSetting) + "\r\n" + bare(settings.cursorRow) + "\r\n";
-}
-
-std::string freshSettingsFile() {
-    return settingsFileText(Settings{2, kArcadeRow});
+    std::string cause;
+    std::optional<Settings> settings = readSettingsFile(*bytes, cause);
+    if (!settings) settingsUnusable(m, cause);
+    return *settings;
 }
 
 void runOptionsScreen(GameState& g, Machine& m) {
@@ -250,7 +191,7 @@ void runOptionsScreen(GameState& g, Machine& m) {
     // Mend: Reported save failures.
     // A failed save keeps the old file; the chosen settings still play this run.
     if (!m.saveFile(kSettingsFile, settingsFileText(Settings{speedSetting, cursorRow}), error)) {
-        printError(std::string(kSettingsFile) + ": could not save the settings: " + error +
+        printError(m.dataFolder().shown(kSettingsFile) + ": could not save the settings: " + error +
                    " (the old file is kept)");
     }
     if (speedSetting == kSlowestSetting) speedSetting = 5;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "machine/machine.h"
+#include "state/game_events.h"
 #include "state/game_state.h"
 
-void showNewBestTrick(GameState& g, Machine& m);
-void showNewHighScore(GameState& g, Machine& m);
+// Each tells `events` (if any) what it saved.
+void showNewBestTrick(GameState& g, Machine& m, GameEvents* events = nullptr);
+void showNewHighScore(GameState& g, Machine& m, GameEvents* events = nullptr);

@@ -1,65 +1,41 @@
-// The records file bikehigh.sco: sixteen quoted lines of coded fields and a check word.
+// The records in play: loaded from bikehigh.sco at every start, saved by the record
+// screens. The file's format is formats/records_file.h.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
+#include "formats/records_file.h"
 #include "machine/machine.h"
+#include "state/game_events.h"
 #include "state/game_state.h"
 
-constexpr const char* kRecordsFile = "bikehigh.sco";
-// The character code's offset: printable 32..126 stay at or below 255 and never become '"'.
-constexpr int kRecordCodeOffset = 77;
-// Closes the file, not encoded.
-constexpr const char* kRecordsCheckWord = "MOXYLII";
 // Shown on the text screen when the check fails (two blanks after the first full stop).
 constexpr const char* kRecordsCorruptedMessage =
     "Sorry, game file has been corrupted.  Please obtain another copy.";
 
-std::string encodeRecordText(std::string_view text);
-std::string decodeRecordText(std::string_view text);
-
 // Reads bikehigh.sco into the record fields; ends the program on a missing,
 // short or corrupted file.
 void loadRecords(GameState& g, Machine& m);
-// Rewrites bikehigh.sco whole: the two high scores given, the rest from g.
-void saveRecords(GameState& g, Machine& m, int32_t arcadeHigh, int32_t simHigh);
-// The initial file of a fresh install: zeros and empty texts.
-std::string freshRecordsFile();
 
-// --- The field reader and the number fields, shared by loading and saving ----
+// The records a save writes, record by record (each high score, each best trick): this
+// run's (`ours`: the high scores it passes, the best tricks it holds) where no other copy
+// of the game changed that record in the file since this program last read or saved it
+// (`seen`); the file's where this run did not change it; and where both did, the better
+// of the two (the higher score; the best trick with more points, the file's on a tie).
+// Without a readable file, or a file this program never read, this run's whole.
+Records recordsToSave(const Records& ours, const std::optional<Records>& inFile,
+                      const std::optional<Records>& seen);
 
-// What stopped a field from being read.
-enum class RecordProblem {
-    none,
-    fileEnded,       // the file ends before the field
-    quoteNotClosed,  // a quoted field runs to the end of the file
-    corrupted,       // a character or a number the game could never have written
+// What a save found and wrote.
+struct RecordsSave {
+    std::optional<Records> before;  // the file as it stood just before, if it could be read
+    Records written;
 };
 
-// Walks through the bytes of a records file, one field at a time.
-struct RecordReader {
-    std::string_view bytes;
-    std::size_t pos = 0;
-    int fieldsRead = 0;
-    RecordProblem problem = RecordProblem::none;
-};
-
-// One field as it stands in the file: blanks before it skipped; a quoted field
-// runs to the next quote and the line end behind it is passed over; an unquoted
-// one runs to the next comma or line end. nullopt with r.problem set.
-std::optional<std::string> readRecordField(RecordReader& r);
-
-// A number field, read as the game reads it and once more exactly.
-struct RecordNumber {
-    float value = 0;   // the game's reading, through single precision
-    double exact = 0;  // the same decimal in double precision, to test whether it fits its field
-};
-// Reads the next field, decodes it and reads it as a decimal number (a text
-// without a number reads as 0). nullopt with r.problem set.
-std::optional<RecordNumber> readRecordNumber(RecordReader& r);
-// Appends one line: the value's signed decimal text, coded and quoted, then CR LF.
-void writeRecordNumber(std::string& out, int32_t value);
+// Rewrites bikehigh.sco whole: the two high scores given and the best tricks of g, merged
+// with the file as it is now (recordsToSave). nullopt when the save failed (reported on
+// standard error; the old file is kept).
+std::optional<RecordsSave> saveRecords(GameState& g, Machine& m, int32_t arcadeHigh,
+                                       int32_t simHigh);
+// `records` as the file holds them: what a load of the saved file gives.
+Records asFiled(const Records& records);

@@ -23,6 +23,8 @@ struct BestTrick {
     int16_t spin = 0;
     std::string extras;
     float landing = 0;  // Simulation only: how level it landed, in per cent
+
+    bool operator==(const BestTrick&) const = default;
 };
 
 struct GameState {

@@ -37,17 +37,4 @@ TEST(UserDataFolder, NoUsableHomeIsAnErrorThatSaysSo) {
     EXPECT_NE(error.find("HOME is not set"), std::string::npos) << error;
 }
 
-TEST(UserDataFolder, CommandLineFilesBecomeAbsolute) {
-    CommandLine line;
-    line.script = "keys.txt";
-    line.trace = "/tmp/trace.jsonl";
-    line.shots.push_back(ShotRequest{5, false, "shot.png"});
-    anchorCommandLineFiles(line);
-    EXPECT_EQ(line.script.front(), '/');
-    EXPECT_EQ(line.script.substr(line.script.size() - 9), "/keys.txt");
-    EXPECT_EQ(line.trace, "/tmp/trace.jsonl");
-    EXPECT_TRUE(line.record.empty());
-    EXPECT_EQ(line.shots[0].file.front(), '/');
-}
-
 }  // namespace

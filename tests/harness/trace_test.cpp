@@ -26,7 +26,7 @@ TEST(Trace, TextsKeepEveryByteAsTheCharacterOfTheSameNumber) {
 TEST(Trace, ALineHoldsThePassTheFieldsAndTheFigure) {
     MachineSetup setup;
     setup.firstSeed = 5;
-    Machine m(makeHeadlessBackend(), setup);
+    Machine m(makeHeadlessBackend(), setup, DataFolder::inMemory());
     m.beginRun();
     const PassMoment moment{1, m.timeOfDay(), m.draws()};
     GameState g;
@@ -85,7 +85,7 @@ TEST(Trace, RealsAreWrittenAsPrintfWritesThem) {
                          64.0f);
         doubles.push_back(static_cast<double>(static_cast<int64_t>(random() % 100000000)) / 1000.0);
     }
-    Machine m(makeHeadlessBackend(), MachineSetup{});
+    Machine m(makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory());
     m.beginRun();
     const PassMoment moment{1, 0, 0};
     GameState g;
@@ -107,7 +107,7 @@ TEST(Trace, RealsAreWrittenAsPrintfWritesThem) {
 TEST(Trace, WholeNumbersAtTheEndsOfTheirFields) {
     MachineSetup setup;
     setup.firstSeed = UINT64_MAX;
-    Machine m(makeHeadlessBackend(), setup);
+    Machine m(makeHeadlessBackend(), setup, DataFolder::inMemory());
     m.beginRun();
     const PassMoment moment{1, 0, 0};
     GameState g;

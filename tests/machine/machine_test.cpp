@@ -99,7 +99,7 @@ TEST(MachineRandom, TheFirstRunTakesTheSeedAndRestartsTakeTheClock) {
     MachineSetup setup;
     setup.firstSeed = 99;
     setup.startTimeOfDay = 1000.25;
-    Machine m(makeHeadlessBackend(), setup);
+    Machine m(makeHeadlessBackend(), setup, DataFolder::inMemory());
     m.beginRun();
     EXPECT_EQ(m.run(), 1);
     EXPECT_EQ(m.seed(), 99u);

@@ -113,7 +113,7 @@ TEST_F(HudTest, TurboMeterEmptyAndHalf) {
 TEST_F(HudTest, FullTurboMeterFlickersWhiteOnOneDrawInTen) {
     int white = 0;
     for (uint64_t seed = 1; seed <= 200; ++seed) {
-        Machine twin{makeHeadlessBackend(), clockSetup()};
+        Machine twin{makeHeadlessBackend(), clockSetup(), DataFolder::inMemory()};
         m.seedRandom(seed);
         twin.seedRandom(seed);
         g.turboMeter = 100;

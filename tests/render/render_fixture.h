@@ -34,5 +34,5 @@ inline int countColour(const Screen& s, int colour) {
 class RenderTest : public ::testing::Test {
 protected:
     GameState g;
-    Machine m{makeHeadlessBackend(), MachineSetup{}};
+    Machine m{makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory()};
 };

@@ -97,7 +97,7 @@ TEST_F(SceneryTest, FiveStreaksAtFreshHeightsUnderTheBike) {
     std::map<int, int> rowsSeen;
     for (uint64_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
-        Machine twin{makeHeadlessBackend(), clockSetup()};
+        Machine twin{makeHeadlessBackend(), clockSetup(), DataFolder::inMemory()};
         m.seedRandom(seed);
         twin.seedRandom(seed);
         fillScreen(m.screen, 0);

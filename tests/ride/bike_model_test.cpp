@@ -227,7 +227,7 @@ TEST_F(BikeModelTest, KickoutTakesTheSpinAfterLyingOver) {
 }
 
 TEST_F(BikeModelTest, KickoutEarnsFivePointsOnHalfTheFrames) {
-    Machine twin{makeHeadlessBackend(), clockSetup()};
+    Machine twin{makeHeadlessBackend(), clockSetup(), DataFolder::inMemory()};
     m.seedRandom(2024);
     twin.seedRandom(2024);
     g.kickoutActive = 1;

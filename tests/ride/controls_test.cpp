@@ -340,7 +340,7 @@ TEST(RideControls, KickoutNeedsFlightAndNoFlipYet) {
 }
 
 TEST(RideControls, ReadTakesOneKeyAndLosesTheRest) {
-    Machine m(makeHeadlessBackend(), MachineSetup{});
+    Machine m(makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory());
     GameState g = inAir();
     m.enterKey("b");
     m.enterKey(" ");

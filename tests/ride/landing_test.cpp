@@ -46,7 +46,7 @@ protected:
         setDrawPage(m.screen, g.drawPage);
         landingStep(g, m);
     }
-    Machine m{makeHeadlessBackend(), MachineSetup{}};
+    Machine m{makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory()};
 };
 
 TEST_F(RideLanding, WaitsForAFallingBikeToReachTheGround) {

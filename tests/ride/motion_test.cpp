@@ -26,7 +26,7 @@ protected:
         s.startTimeOfDay = timeOfDay;
         return s;
     }
-    Machine m{makeHeadlessBackend(), at(1000.25)};
+    Machine m{makeHeadlessBackend(), at(1000.25), DataFolder::inMemory()};
 };
 
 // --- Turbo ---------------------------------------------------------------------
@@ -72,7 +72,7 @@ TEST_F(RideMotion, SimulationNeverChargesTheTurbo) {
 }
 
 TEST_F(RideMotion, TurboKeepsChargingAfterMidnight) {
-    Machine late(makeHeadlessBackend(), at(86399.5));
+    Machine late(makeHeadlessBackend(), at(86399.5), DataFolder::inMemory());
     GameState g;
     turboRefillStep(g, late);
     EXPECT_GT(g.nextTurboTick, 86400.0);

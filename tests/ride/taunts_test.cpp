@@ -34,7 +34,7 @@ TEST(Taunts, PickOneRowWithOneDraw) {
         "KORVALIX OWNS YOU.",
     };
     auto state = std::make_unique<GameState>();
-    Machine m(makeHeadlessBackend(), MachineSetup{});
+    Machine m(makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory());
     m.seedRandom(2024);
     SplitMix64 same{2024};
     std::set<std::string> seen;

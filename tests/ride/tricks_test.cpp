@@ -17,7 +17,7 @@ namespace {
 
 class RideTricks : public ::testing::Test {
 protected:
-    Machine m{makeHeadlessBackend(), MachineSetup{}};
+    Machine m{makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory()};
 };
 
 TEST_F(RideTricks, FlipEvents) {

@@ -109,7 +109,7 @@ TEST_F(EffectsTest, SmokeRowIsTheReferenceRowOnAnyPage) {
     GameState refState = g;
     Machine& ours = m;
     ours.screen.drawPage = 1;
-    auto theirs = std::make_unique<Machine>(makeHeadlessBackend(), MachineSetup{});
+    auto theirs = std::make_unique<Machine>(makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory());
     for (int round = 0; round < 4; ++round) {
         // Dark pages and bright ones, so that sums of every size come up.
         const int darkest = 60 * round;
@@ -243,7 +243,7 @@ struct OnePixelFlight {
 };
 
 OnePixelFlight planFlight(uint64_t seed, int dx, int dy) {
-    Machine twin{makeHeadlessBackend(), clockSetup()};
+    Machine twin{makeHeadlessBackend(), clockSetup(), DataFolder::inMemory()};
     twin.seedRandom(seed);
     OnePixelFlight f;
     f.startX = static_cast<int>(500 * twin.uniform()) + 150;
@@ -284,7 +284,7 @@ TEST_F(EffectsTest, FlightTakesNearestOfTheFarthestRunOverTheStep) {
 TEST_F(EffectsTest, FlightHoldsTwoSecondsThenScattersBack) {
     for (double clock : {1000.0, 86399.0}) {  // the second hold runs over midnight
         SCOPED_TRACE(clock);
-        Machine mm{makeHeadlessBackend(), clockSetup(clock)};
+        Machine mm{makeHeadlessBackend(), clockSetup(clock), DataFolder::inMemory()};
         mm.seedRandom(5);
         const OnePixelFlight f = planFlight(5, 100, 20);  // 20 steps of 5
         g.pixelBuffer[1] = 9;

@@ -18,7 +18,7 @@ namespace {
 
 TEST(IntroZoomTest, DoesNothingAtTheFastestSpeed) {
     GameState g;
-    Machine m{makeHeadlessBackend(), MachineSetup{}};
+    Machine m{makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory()};
     for (int p = 0; p < 2; ++p) std::ranges::fill(m.screen.pageToWrite(p), uint8_t{5});
     g.fastestSpeed = 1;
     const GameState before = g;
@@ -35,7 +35,7 @@ TEST(IntroZoomTest, NineteenStepsShrinkTheFigureToItsRidingSize) {
     std::vector<FakeBackend::Shown> shown;
     auto backend = std::make_unique<FakeBackend>();
     backend->shownLog = &shown;
-    Machine m{std::move(backend), MachineSetup{}};
+    Machine m{std::move(backend), MachineSetup{}, DataFolder::inMemory()};
     GameState g;
     std::ranges::fill(m.screen.pageToWrite(0), uint8_t{6});
     std::ranges::fill(m.screen.pageToWrite(1), uint8_t{5});

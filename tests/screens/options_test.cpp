@@ -1,4 +1,5 @@
 // The settings file and the options screen, driven by keys at given retraces.
+#include "fake_backend.h"
 #include "screens/options.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ std::vector<TimedKey> oneATick(const std::vector<std::string>& keys) {
 
 class SettingsFile : public InTempFolder {
 protected:
-    Machine m{makeHeadlessBackend(), MachineSetup{}};
+    Machine m{makeHeadlessBackend(), MachineSetup{}, hereFolder()};
 };
 
 TEST_F(SettingsFile, WritesEachNumberThenCrLf) {

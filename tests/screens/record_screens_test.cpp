@@ -1,5 +1,6 @@
 // The new-record screens: what they show, which key dismisses them, and what
 // they save.
+#include "fake_backend.h"
 #include "screens/record_screens.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
     // The records the file now holds.
     GameState saved() {
         GameState back;
-        Machine reader(makeHeadlessBackend(), MachineSetup{});
+        Machine reader(makeHeadlessBackend(), MachineSetup{}, hereFolder());
         EXPECT_FALSE(programEndOf([&] { loadRecords(back, reader); }));
         return back;
     }
@@ -100,7 +101,7 @@ TEST_F(RecordScreens, WaitForAFreshKey) {
 
 TEST_F(RecordScreens, ShowTheirTwoLinesOnAClearedPageZero) {
     struct Case {
-        void (*show)(GameState&, Machine&);
+        void (*show)(GameState&, Machine&, GameEvents*);
         const char* headline;
     };
     const Case cases[] = {{showNewBestTrick, "You set a new Best Trick!"},
@@ -113,7 +114,7 @@ TEST_F(RecordScreens, ShowTheirTwoLinesOnAClearedPageZero) {
         fillScreen(m->screen, 9);
         setDrawPage(m->screen, 0);
         fillScreen(m->screen, 9);
-        c.show(g, *m);
+        c.show(g, *m, nullptr);
         const Screen& s = m->screen;
         EXPECT_EQ(s.drawPage, 0);
         EXPECT_EQ(s.shownPage, 0);

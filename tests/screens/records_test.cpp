@@ -1,5 +1,6 @@
 // The records file: its code, its byte layout, loading, and every way a file
 // can be missing, short, corrupted or hostile.
+#include "fake_backend.h"
 #include "screens/records.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(RecordCode, EveryPrintableCharacterCodesAboveTheQuoteAndBackAgain) {
 
 class RecordsFile : public InTempFolder {
 protected:
-    Machine m{makeHeadlessBackend(), MachineSetup{}};
+    Machine m{makeHeadlessBackend(), MachineSetup{}, hereFolder()};
 
     // Loads the given bytes; returns how the program ended, if it did.
     std::optional<ProgramEnd> load(std::string_view bytes) {

@@ -48,6 +48,10 @@ TEST_F(SaveFaults, ADiskFullAtAnyByteOfTheRecordsKeepsTheOldFile) {
     saveRecords(g, *m, 123456, -7);
     const std::string newFile = *fileBytes(kRecordsFile);
     writeFile(kRecordsFile, freshRecordsFile());
+    // A machine that saves as one that loaded the fresh file: this save's records are its
+    // own, and nothing of them was saved before.
+    m = machineWithKeys({});
+    loadRecords(*std::make_unique<GameState>(), *m);
 
     FileOps ops = systemFileOps();
     ops.write = fillingWrite;

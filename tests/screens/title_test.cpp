@@ -24,7 +24,7 @@ class TitleScreen : public ::testing::Test {
 protected:
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
     GameState& g = *state;
-    Machine m{makeHeadlessBackend(), MachineSetup{}};
+    Machine m{makeHeadlessBackend(), MachineSetup{}, DataFolder::inMemory()};
 
     void expectTexts(const std::vector<Placed>& texts) {
         drawTitleScreen(g, m);

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fake_backend.h"
 #include "platform/headless_backend.h"
 #include "scratch_folder.h"
 #include "screens/options.h"
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(SaveKill, EveryKillLeavesOneWholeRoundOfBothFiles) {
-    Machine m(makeHeadlessBackend(), MachineSetup{});
+    Machine m(makeHeadlessBackend(), MachineSetup{}, hereFolder());
     // Round 0, saved by the game itself, is what the files hold before the first kill.
     auto g = std::make_unique<GameState>();
     save_rounds::records(*g, 0);

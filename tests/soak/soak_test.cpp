@@ -189,7 +189,7 @@ protected:
 
     ScratchFolder folder_{"soak", ScratchFolder::Enter::yes};
     std::string lastRecords_, lastSettings_;
-    Machine checker_{makeHeadlessBackend(), MachineSetup{}};
+    Machine checker_{makeHeadlessBackend(), MachineSetup{}, hereFolder()};
 };
 
 // The settings a session starts from: every speed of the gauge, both modes, and

@@ -1,0 +1,26 @@
+// The one table of the keys that have names: the name a key script, controller.txt and
+// (soon) a keyboard map write, the key text the game reads, and how a window's and a
+// browser's keyboards name the same key. The window (SDL's key names) and the page
+// (KeyboardEvent.key) build their translation from it, so a key is named in one place.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct NamedKey {
+    std::string_view name;     // in key scripts: "space", "enter", "up", "f1"
+    std::string_view text;     // the key text: one byte, or 0 and the scan code
+    std::string_view sdlName;  // SDL_GetKeyFromName's name of the key, "" when typed as text
+    std::string_view domKey;   // KeyboardEvent.key of the key in a browser
+};
+
+// Every named key, in the order scripts document them.
+std::span<const NamedKey> namedKeys();
+
+// The key text for a script name (a named key, one printable character but '#', chr:N,
+// ext:N), or nullopt when the name is unknown.
+std::optional<std::string> keyFromName(std::string_view name);
+// The script name of a key text; keyFromName(keyName(k)) == k for every key.
+std::string keyName(const std::string& key);
