@@ -445,4 +445,64 @@ TEST_F(RecordsFile, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_NE(said.find("Read-only"), std::string::npos) << said;
 }
 
+
+// --- The records a save writes beside another copy's --------------------------------
+
+struct Merge {
+    const char* name;
+    int32_t seen, file, ours;  // the Arcade high score as last read, in the file now, this run's
+    int16_t seenTrick, fileTrick, oursTrick;  // the Arcade best trick's points, likewise
+    int32_t high;                             // what is written
+    const char* trickOf;                      // whose best trick is written: file or ours
+};
+
+void PrintTo(const Merge& c, std::ostream* os) { *os << c.name; }
+
+class RecordsMerged : public testing::TestWithParam<Merge> {};
+
+Records recordsWith(int32_t high, int16_t trickPoints, const char* whose) {
+    Records r;
+    r.arcadeHighScore = high;
+    r.arcadeBestTrick.score = trickPoints;
+    r.arcadeBestTrick.name = whose;
+    return r;
+}
+
+TEST_P(RecordsMerged, KeepEachRecordSomeCopySetAndTheBetterWhereBothDid) {
+    const Merge& c = GetParam();
+    // An unchanged trick is the same trick: its name is the one seen.
+    auto name = [&](int16_t points, const char* whose) {
+        return points == c.seenTrick ? "seen" : whose;
+    };
+    const Records written = recordsToSave(recordsWith(c.ours, c.oursTrick, name(c.oursTrick, "ours")),
+                                          recordsWith(c.file, c.fileTrick, name(c.fileTrick, "file")),
+                                          recordsWith(c.seen, c.seenTrick, "seen"));
+    EXPECT_EQ(written.arcadeHighScore, c.high);
+    EXPECT_EQ(written.arcadeBestTrick.name, c.trickOf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordsMerged,
+    testing::Values(
+        // One copy alone: what it holds, even a best trick of fewer stored points (a
+        // Simulation landing scales them) and a high score that only equals the old.
+        Merge{"AloneWritesItsOwn", 50, 50, 90, 30, 30, 20, 90, "ours"},
+        Merge{"AloneWritesAnEqualScore", 0, 0, 0, 0, 0, 0, 0, "seen"},
+        // Another copy saved meanwhile, this run changed nothing: the file's stands, even
+        // a lower one (a player put a fresh file in place).
+        Merge{"TheirsStands", 0, 143, 0, 0, 40, 0, 143, "file"},
+        Merge{"TheirsStandsLower", 90, 10, 90, 40, 5, 40, 10, "file"},
+        // Both changed: the better of the two; a tie keeps the file's trick.
+        Merge{"BothTheirsBetter", 0, 143, 59, 0, 40, 30, 143, "file"},
+        Merge{"BothOursBetter", 0, 59, 143, 0, 30, 40, 143, "ours"},
+        Merge{"BothTrickTie", 0, 5, 5, 0, 35, 35, 5, "file"}),
+    [](const testing::TestParamInfo<Merge>& info) { return std::string(info.param.name); });
+
+TEST(RecordsMergedWithout, AFileOrAReadingOfItThisRunsRecordsWhole) {
+    const Records ours = recordsWith(7, 3, "ours");
+    EXPECT_EQ(recordsToSave(ours, std::nullopt, ours).arcadeHighScore, 7);
+    const Records other = recordsWith(900, 90, "file");
+    EXPECT_EQ(recordsToSave(ours, other, std::nullopt).arcadeBestTrick.name, "ours");
+}
+
 }  // namespace
