@@ -56,6 +56,10 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Folders& fol
     constexpr int kIconSize = 64;
     options.icon = drawBikeIcon(kIconSize);
     options.iconSize = kIconSize;
+    // With --user-data the current folder is the user data folder, where the window is
+    // remembered; a replay plays in a scratch folder of its own instead.
+    if (line.userData && watched.empty())
+        options.userDataFolder = std::filesystem::current_path().string();
     return makeWindowBackend(options, error);
 #else
     (void)folders;
