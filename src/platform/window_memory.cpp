@@ -204,9 +204,26 @@ WindowStart windowStartOnDesktop(const WindowMemory& memory, int scale, bool ful
     return chooseWindowStart(memory, scale, fullscreen, usable, displays);
 }
 
+namespace {
+
+// The window's size, and the place of its frame: a window manager puts a new window's
+// frame, not the picture inside it, at the place it is asked for.
+SDL_Rect framePlace(SDL_Window* window) {
+    SDL_Rect place{0, 0, 0, 0};
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.w, &place.h);
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+        place.x -= left;
+        place.y -= top;
+    }
+    return place;
+}
+
+}  // namespace
+
 void WindowKeeper::noteWindowed(SDL_Window* window) {
-    SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
-    SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
+    windowed_ = framePlace(window);
     noted_ = true;
 }
 
@@ -216,8 +233,7 @@ WindowMemory WindowKeeper::memoryAtEnd(SDL_Window* window, bool fullscreen,
     bool known = noted_;
     // A minimised window's size and place are not the ones it comes back to.
     if (!fullscreen && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) == 0) {
-        SDL_GetWindowPosition(window, &place.x, &place.y);
-        SDL_GetWindowSize(window, &place.w, &place.h);
+        place = framePlace(window);
         known = true;
     }
     kept.fullscreen = fullscreen;

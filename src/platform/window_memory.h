@@ -2,7 +2,7 @@
 // `key value` lines ('#' starts a comment):
 //
 //   size 1000 750        # the window's size, in the display's pixels
-//   position 120 80      # its top left corner on the desktop
+//   position 120 80      # the top left corner of its frame on the desktop
 //   fullscreen no        # yes: the game starts full screen
 //   scaling smooth       # smooth: the picture fills the window; whole: whole multiples only
 //
