@@ -56,10 +56,8 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Folders& fol
     constexpr int kIconSize = 64;
     options.icon = drawBikeIcon(kIconSize);
     options.iconSize = kIconSize;
-    // With --user-data the current folder is the user data folder, where the window is
-    // remembered; a replay plays in a scratch folder of its own instead.
-    if (line.userData && watched.empty())
-        options.userDataFolder = std::filesystem::current_path().string();
+    // With --user-data the window is remembered in the user data folder.
+    if (folders.playsInUser && folders.user) options.userDataFolder = *folders.user;
     return makeWindowBackend(options, error);
 #else
     (void)folders;
