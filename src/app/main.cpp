@@ -56,6 +56,8 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Folders& fol
     constexpr int kIconSize = 64;
     options.icon = drawBikeIcon(kIconSize);
     options.iconSize = kIconSize;
+    // With --user-data the window is remembered in the user data folder.
+    if (folders.playsInUser && folders.user) options.userDataFolder = *folders.user;
     return makeWindowBackend(options, error);
 #else
     (void)folders;

@@ -56,6 +56,12 @@ Controllers::~Controllers() {
     for (auto& [id, controller] : open_) SDL_GameControllerClose(controller);
 }
 
+void Controllers::update(double now) {
+    if (open_.empty() && now < nextDeviceCheck_) return;
+    nextDeviceCheck_ = now + kDeviceCheckSeconds;
+    SDL_JoystickUpdate();
+}
+
 ControllerInput Controllers::take(const SDL_Event& e, double now) {
     switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED: {

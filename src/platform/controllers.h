@@ -34,6 +34,11 @@ public:
     static constexpr int kPushed = 20000;
     static constexpr int kLetGo = 10000;
 
+    // With none plugged in, SDL looks for new controllers this often, not at every retrace.
+    static constexpr double kDeviceCheckSeconds = 0.5;
+
+    // SDL reads the controllers only when asked (SDL_HINT_AUTO_UPDATE_JOYSTICKS, which the
+    // window turns off before it opens them).
     explicit Controllers(ControllerMap map) : map_(std::move(map)) {}
     ~Controllers();
     Controllers(const Controllers&) = delete;
@@ -42,6 +47,11 @@ public:
     // Takes one SDL event: a controller plugged in or out, or a press or release of the
     // playing controller. `now` (seconds, any fixed origin) starts a held button's repeat.
     ControllerInput take(const SDL_Event& e, double now);
+    // Has SDL read the controllers, before the window's events are taken: at every call
+    // while one is open, for its controls; with none, once every kDeviceCheckSeconds, when
+    // SDL hears of those plugged in (its device events) through the system's device list,
+    // which it would otherwise ask twice at every retrace.
+    void update(double now);
     // Appends the held button's repeat when one is due at `now`.
     void repeat(double now, std::vector<std::string>& keys);
     // Stops the held button's repeat (the game paused): it repeats again when pressed anew.
@@ -64,4 +74,5 @@ private:
     int repeatButton_ = -1;  // the held button that repeats (-1: none)
     std::string repeatKey_;
     double nextRepeat_ = 0;
+    double nextDeviceCheck_ = 0;
 };

@@ -146,15 +146,28 @@ std::optional<PauseInput> pauseInputOf(const ControllerInput& in) {
     return std::nullopt;
 }
 
+namespace {
+
+// A controller plugged in is seen when SDL next reads its devices: at least this often.
+constexpr int kWaitMs = 250;
+// SDL's own wait sleeps in the display connection until an event comes; with a
+// joystick about, though, it wakes every millisecond to read it, so then the wait
+// sleeps here instead, a retrace at a time.
+constexpr int kJoystickPollMs = 16;
+
+}  // namespace
+
 bool waitForPausedEvent(SDL_Event& e) {
-    // A controller plugged in is seen when SDL next reads its devices: at least this often.
-    constexpr int kWaitMs = 250;
-    // SDL's own wait sleeps in the display connection until an event comes; with a
-    // joystick about, though, it wakes every millisecond to read it, so then the wait
-    // sleeps here instead, a retrace at a time.
-    constexpr int kJoystickPollMs = 16;
     if (SDL_NumJoysticks() <= 0) return SDL_WaitEventTimeout(&e, kWaitMs) == 1;
     if (SDL_PollEvent(&e) == 1) return true;
     SDL_Delay(kJoystickPollMs);
     return false;
+}
+
+void waitForAnyEvent() {
+    if (SDL_NumJoysticks() <= 0) {
+        SDL_WaitEventTimeout(nullptr, kWaitMs);
+    } else if (SDL_PollEvent(nullptr) != 1) {
+        SDL_Delay(kJoystickPollMs);
+    }
 }

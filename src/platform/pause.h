@@ -53,3 +53,5 @@ std::optional<PauseInput> pauseInputOf(const ControllerInput& in);
 // The next event while paused, or false after a while without one: sleeping, never
 // spinning, and still seeing a controller plugged in.
 bool waitForPausedEvent(SDL_Event& e);
+// The same, leaving the event in SDL's queue for whoever reads it next.
+void waitForAnyEvent();

@@ -18,16 +18,12 @@
 #include "platform/fullscreen.h"
 #include "platform/pause.h"
 #include "platform/quiet_sound.h"
+#include "platform/window_memory.h"
 #include "platform/window_picture.h"
-#include "platform/window_size.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kBellHz = 800;
-constexpr double kBellSeconds = 0.25;
-constexpr int kAudioRate = 44100;
 
 // The keys of the window itself, which never reach the game.
 bool fullscreenKey(const SDL_Keysym& key) {
@@ -57,34 +53,41 @@ public:
             SDL_Quit();
             return false;
         }
-        SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        WindowSize size = windowSizeFor(options.scale, usable.w, usable.h);
-        if (!size.note.empty()) std::fprintf(stderr, "moxyl: %s\n", size.note.c_str());
+        memoryFolder_ = options.userDataFolder;
+        if (!memoryFolder_.empty()) {
+            std::vector<std::string> warnings;
+            memory_ = loadWindowMemory(memoryFolder_, warnings);
+            for (const std::string& w : warnings) std::fprintf(stderr, "moxyl: %s\n", w.c_str());
+        }
+        const WindowStart start = windowStartOnDesktop(memory_, options.scale, options.fullscreen);
+        if (!start.note.empty()) std::fprintf(stderr, "moxyl: %s\n", start.note.c_str());
         watching_ = options.watching;
         title_ = options.title.empty() ? "MOXYL II" : options.title;
         // Full screen is asked for once the window is there: how depends on the desktop.
-        window_ =
-            SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(title_.c_str(), start.place.x, start.place.y, start.place.w,
+                                   start.place.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             error = SDL_GetError();
             SDL_Quit();
             return false;
         }
+        setMinimumSize();
         setIcon(options);
-        if (options.fullscreen) fullscreen_.set(window_, true);
-        picture_ = makeWindowPicture(window_, error);
+        keeper_.noteWindowed(window_);
+        if (start.fullscreen) fullscreen_.set(window_, true);
+        picture_ = makeWindowPicture(window_, memory_.scaling, error);
         if (!picture_) {
             shutDown();
             return false;
         }
         SDL_StartTextInput();
         // Without controller support (no joystick device access) the keyboard still plays.
+        // The controllers are read when Controllers::update says, not at every event poll.
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
             controllers_ = std::make_unique<Controllers>(options.controllers);
         }
-        openAudio();
+        bell_ = std::make_unique<BellSound>();
         pacer_ = RetracePacer(secondsNow());
         replayBase_ = wallBase_ = secondsNow();
         return true;
@@ -98,7 +101,7 @@ public:
                 pollEvents(ignored);
                 // A window uncovered or resized meanwhile is drawn again.
                 if (dirty_ && lastScreen_) present(*lastScreen_);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (watchPaused_ && !closed_) waitForAnyEvent();
             }
             double wait = pacer_.secondsUntil(tick, replayNow());
             if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait / speed_));
@@ -128,6 +131,7 @@ public:
 
     bool pollEvents(std::vector<std::string>& keys) override {
         if (closed_) return false;
+        if (controllers_) controllers_->update(secondsNow());
         SDL_Event e;
         while (!closed_ && SDL_PollEvent(&e)) {
             if (watching_ && (e.type == SDL_TEXTINPUT || e.type == SDL_KEYDOWN)) {
@@ -142,11 +146,7 @@ public:
     }
 
     void bell() override {
-        if (audio_ == 0) return;
-        // Queued, never waited for; a bell already sounding is not stacked up.
-        if (SDL_GetQueuedAudioSize(audio_) > bellSamples_.size() * sizeof(int16_t) / 2) return;
-        SDL_QueueAudio(audio_, bellSamples_.data(),
-                       static_cast<Uint32>(bellSamples_.size() * sizeof(int16_t)));
+        if (bell_) bell_->ring();
     }
 
     void closeDisplay() override { shutDown(); }
@@ -208,6 +208,7 @@ private:
         dirty_ = false;
         std::vector<std::string> ignored;
         while (pause_.paused() && !closed_) {
+            if (controllers_) controllers_->update(secondsNow());
             SDL_Event e;
             if (!waitForPausedEvent(e)) continue;
             do {
@@ -288,6 +289,8 @@ private:
     }
 
     void toggleFullscreen() {
+        // Full screen takes the display's size and place: the window's are kept before.
+        if (!fullscreen_.on(window_)) keeper_.noteWindowed(window_);
         fullscreen_.toggle(window_);
         dirty_ = true;
     }
@@ -304,46 +307,28 @@ private:
         SDL_FreeSurface(icon);
     }
 
-    void openAudio() {
-        quietSoundLibrary();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            noSound();
-            return;
-        }
-        SDL_AudioSpec want{};
-        want.freq = kAudioRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 1024;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (audio_ == 0) {
-            // Left open, the sound would go on looking for a card ten times a second.
-            noSound();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return;
-        }
-        auto count = static_cast<std::size_t>(kAudioRate * kBellSeconds);
-        bellSamples_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            // A square wave, like a PC speaker, softened at both ends against clicks.
-            double t = static_cast<double>(i) / kAudioRate;
-            double envelope = std::min({1.0, static_cast<double>(i) / 200.0, static_cast<double>(count - i) / 200.0});
-            double wave = std::fmod(t * kBellHz, 1.0) < 0.5 ? 1.0 : -1.0;
-            bellSamples_[i] = static_cast<int16_t>(wave * envelope * 6000);
-        }
-        SDL_PauseAudioDevice(audio_, 0);
+    // Small enough for any desktop, large enough for the font (kMinimumWindowWidth).
+    void setMinimumSize() {
+        SDL_Rect usable{0, 0, kMinimumWindowWidth, kMinimumWindowHeight};
+        SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &usable);
+        SDL_SetWindowMinimumSize(window_, std::min(kMinimumWindowWidth, std::max(usable.w, 1)),
+                                 std::min(kMinimumWindowHeight, std::max(usable.h, 1)));
     }
 
-    // No sound card: the bell is silent, and the player is told so once.
-    static void noSound() {
-        const std::string cause = SDL_GetError();
-        std::fprintf(stderr, "moxyl: no sound%s; the bell is silent\n",
-                     cause.empty() ? "" : (" (" + cause + ")").c_str());
+    // The window as it is left, for the next game.
+    void remember() {
+        if (memoryFolder_.empty() || !window_) return;
+        const WindowMemory memory =
+            keeper_.memoryAtEnd(window_, fullscreen_.on(window_), memory_);
+        std::string error;
+        if (!saveWindowMemory(memoryFolder_, memory, error))
+            std::fprintf(stderr, "moxyl: the window is not remembered: %s\n", error.c_str());
+        memoryFolder_.clear();
     }
 
     void shutDown() {
-        if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-        audio_ = 0;
+        remember();
+        bell_.reset();
         controllers_.reset();
         picture_.reset();
         if (window_) SDL_DestroyWindow(window_);
@@ -356,8 +341,10 @@ private:
     SDL_Window* window_ = nullptr;
     Fullscreen fullscreen_;
     std::unique_ptr<WindowPicture> picture_;
-    SDL_AudioDeviceID audio_ = 0;
-    std::vector<int16_t> bellSamples_;
+    std::unique_ptr<BellSound> bell_;
+    WindowMemory memory_;      // as read at the start
+    std::string memoryFolder_;  // where it is kept; empty: nowhere, or already saved
+    WindowKeeper keeper_;
     ShownPicture shown_{argbColours};
     bool dirty_ = true;
     RetracePacer pacer_{0};

@@ -13,7 +13,7 @@
 
 struct WindowOptions {
     bool fullscreen = false;
-    int scale = 0;  // 0: the largest whole multiple of 800 x 600 that fits the desktop
+    int scale = 0;  // 0: as remembered, else the largest whole multiple that fits the desktop
     ControllerMap controllers = defaultControllerMap();  // what game controllers type
     bool pausable = true;  // false while a script plays: its clock never stops
     std::string title;  // the window's title; empty: the game's name
@@ -24,6 +24,9 @@ struct WindowOptions {
     // by row; none when empty.
     std::vector<uint8_t> icon;
     int iconSize = 0;
+    // The folder where the window's size, place, full screen and scaling are remembered
+    // (window.txt), read as it opens and written as it closes; empty: nowhere.
+    std::string userDataFolder;
 };
 
 // nullptr with the cause in `error` when no window can be opened (no display).

@@ -9,9 +9,15 @@
 
 #include "kit/smooth_scale.h"
 
-Placement placePicture(int width, int height) {
+Placement placePicture(int width, int height, Scaling scaling) {
     Placement place;
     place.scale = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+    if (scaling == Scaling::kWhole && width >= kScreenWidth && height >= kScreenHeight) {
+        place.dest = SDL_Rect{(width - kScreenWidth * place.scale) / 2,
+                              (height - kScreenHeight * place.scale) / 2,
+                              kScreenWidth * place.scale, kScreenHeight * place.scale};
+        return place;
+    }
     double fit = std::min(static_cast<double>(width) / kScreenWidth,
                           static_cast<double>(height) / kScreenHeight);
     place.dest.w = static_cast<int>(std::lround(kScreenWidth * fit));
@@ -42,7 +48,8 @@ Uint32 pictureFormat(Uint32 displayFormat) {
 // largest whole multiple, then smoothed to the window through a second texture.
 class TexturePicture final : public WindowPicture {
 public:
-    explicit TexturePicture(SDL_Renderer* renderer) : renderer_(renderer) {}
+    TexturePicture(SDL_Renderer* renderer, Scaling scaling)
+        : renderer_(renderer), scaling_(scaling) {}
     ~TexturePicture() override {
         if (upscaled_) SDL_DestroyTexture(upscaled_);
         if (frame_) SDL_DestroyTexture(frame_);
@@ -74,7 +81,7 @@ public:
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         if (w <= 0 || h <= 0) return;  // minimised: nothing to draw
-        Placement place = placePicture(w, h);
+        Placement place = placePicture(w, h, scaling_);
         if (!place.sharp() && (place.scale != upscale_ || !upscaled_)) {
             if (upscaled_) SDL_DestroyTexture(upscaled_);
             upscaled_ =
@@ -102,6 +109,7 @@ public:
 
 private:
     SDL_Renderer* renderer_;
+    Scaling scaling_;
     SDL_Texture* frame_ = nullptr;
     SDL_Texture* upscaled_ = nullptr;
     int upscale_ = 0;
@@ -114,7 +122,7 @@ private:
 // nearest to the whole multiple and then linearly to the window, as a renderer would.
 class SurfacePicture final : public WindowPicture {
 public:
-    explicit SurfacePicture(SDL_Window* window) : window_(window) {}
+    SurfacePicture(SDL_Window* window, Scaling scaling) : window_(window), scaling_(scaling) {}
     ~SurfacePicture() override {
         if (upscaled_) SDL_FreeSurface(upscaled_);
         if (picture_) SDL_FreeSurface(picture_);
@@ -134,7 +142,7 @@ public:
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || surface->w <= 0 || surface->h <= 0) return {};
         const bool fresh = noticeSurface(surface);
-        const Placement place = placePicture(surface->w, surface->h);
+        const Placement place = placePicture(surface->w, surface->h, scaling_);
         if (!place.sharp() || place.scale != 1 || SDL_MUSTLOCK(surface) ||
             !holdsPictureWords(surface))
             return {};
@@ -149,7 +157,7 @@ public:
         if (!surface || surface->w <= 0 || surface->h <= 0) return;
         noticeSurface(surface);
         whole = whole || redrawDue_;
-        Placement place = placePicture(surface->w, surface->h);
+        Placement place = placePicture(surface->w, surface->h, scaling_);
         if (place.sharp() && place.scale == 1 && pixels == origin(surface, place)) {
             redrawDue_ = false;
             sendInPlace(surface, changes, whole, place);
@@ -363,6 +371,7 @@ private:
     }
 
     SDL_Window* window_;
+    Scaling scaling_;
     SDL_Surface* picture_ = nullptr;
     SDL_Surface* upscaled_ = nullptr;
     std::optional<SmoothScaler> scaler_;
@@ -402,15 +411,16 @@ bool rasterisesInSoftware(SDL_Renderer* renderer) {
 }
 
 std::unique_ptr<WindowPicture> pictureFromRenderer(SDL_Window* window, SDL_Renderer* renderer,
-                                                   std::string& error) {
-    auto picture = std::make_unique<TexturePicture>(renderer);
+                                                   Scaling scaling, std::string& error) {
+    auto picture = std::make_unique<TexturePicture>(renderer, scaling);
     if (!picture->open(window, error)) return nullptr;
     return picture;
 }
 
 }  // namespace
 
-std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, std::string& error) {
+std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, Scaling scaling,
+                                                 std::string& error) {
     // No vsync: the game keeps its own 60 Hz clock and sleeps between ticks.
     if (mayHaveGraphicsCard()) {
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -419,9 +429,9 @@ std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, std::string
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }
-        if (renderer) return pictureFromRenderer(window, renderer, error);
+        if (renderer) return pictureFromRenderer(window, renderer, scaling, error);
     }
-    auto surface = std::make_unique<SurfacePicture>(window);
+    auto surface = std::make_unique<SurfacePicture>(window, scaling);
     if (surface->open(error)) return surface;
     // A display with no surface of its own for a window: SDL's software renderer.
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -429,5 +439,5 @@ std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, std::string
         error = SDL_GetError();
         return nullptr;
     }
-    return pictureFromRenderer(window, renderer, error);
+    return pictureFromRenderer(window, renderer, scaling, error);
 }

@@ -11,15 +11,23 @@
 
 #include "kit/shown_picture.h"
 
+// How the 800 x 600 picture fills a window or the screen.
+enum class Scaling {
+    kSmooth,  // as large as fits, 4:3 kept, smoothed between whole multiples
+    kWhole,   // the largest whole multiple that fits, sharp, with black around it
+};
+
 // Where an 800 x 600 picture lands in a window of width x height pixels: the largest
 // whole multiple `scale` that fits, and the 4:3 rectangle `dest` it is then smoothed to.
+// With kWhole, `dest` is that whole multiple itself, in the middle; only a window smaller
+// than the picture, where no multiple fits, still has it smoothed down.
 struct Placement {
     int scale = 1;
     SDL_Rect dest{0, 0, 0, 0};
     // True when the whole multiple is itself the size shown: nothing to smooth.
     bool sharp() const { return dest.w == kScreenWidth * scale && dest.h == kScreenHeight * scale; }
 };
-Placement placePicture(int width, int height);
+Placement placePicture(int width, int height, Scaling scaling = Scaling::kSmooth);
 
 // Where a window would have the picture kept: its own pixels, when the picture lands
 // there at its own size in its own words, rows `pitch` words apart; `fresh` when they are
@@ -46,4 +54,5 @@ public:
 // With a graphics card, an SDL renderer scales on the card. Without one (a virtual
 // display, a remote session) the picture is written into the window's own surface and
 // only what changed is sent to the display. nullptr with the cause in `error`.
-std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, std::string& error);
+std::unique_ptr<WindowPicture> makeWindowPicture(SDL_Window* window, Scaling scaling,
+                                                 std::string& error);

@@ -332,6 +332,53 @@ TEST(Controllers, AHeldButtonRepeatsLikeAKeyAndTheStickDoesNot) {
     SDL_Quit();
 }
 
+// SDL reads the devices (and, on a real desktop, asks the system's device list what was
+// plugged in) at every retrace only while a controller plays; with none, twice a second.
+// A virtual joystick that is no controller counts the reads: SDL calls its Update at each.
+TEST(Controllers, ReadTheDevicesAtEveryRetraceOnlyWhileOneIsPluggedIn) {
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    {
+        static int reads = 0;
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_THROTTLE;
+        desc.naxes = 1;
+        desc.name = "moxyl test throttle";
+        desc.Update = [](void*) { ++reads; };
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        ASSERT_FALSE(SDL_IsGameController(index));
+        SDL_Joystick* throttle = SDL_JoystickOpen(index);
+        ASSERT_NE(throttle, nullptr) << SDL_GetError();
+        reads = 0;  // what opening it read
+
+        Controllers controllers(defaultControllerMap());
+        auto retrace = [&](double now) {
+            controllers.update(now);
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) controllers.take(e, now);
+        };
+        for (int tick = 0; tick < 30; ++tick) retrace(10.0 + tick / 60.0);
+        EXPECT_EQ(reads, 1) << "half a second of retraces without a controller";
+        retrace(10.0 + Controllers::kDeviceCheckSeconds);
+        EXPECT_EQ(reads, 2);
+        {
+            Pad pad;
+            const int before = reads;
+            for (int tick = 1; tick <= 30; ++tick) retrace(11.0 + tick / 60.0);
+            EXPECT_EQ(reads, before + 30) << "a controller is read at every retrace";
+        }
+        const int unplugged = reads;
+        retrace(12.0);  // the last read of the unplugged controller
+        for (int tick = 1; tick < 30; ++tick) retrace(12.0 + tick / 60.0);
+        EXPECT_EQ(reads, unplugged + 1) << "unplugged, twice a second again";
+        SDL_JoystickClose(throttle);
+    }
+    SDL_Quit();
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, nullptr);
+}
+
 }  // namespace
 
 #endif  // MOXYL_WINDOW

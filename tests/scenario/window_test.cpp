@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -94,6 +96,7 @@ struct Play {
     std::string options;               // more of the game's options
     std::string renderer;              // SDL_RENDER_DRIVER, or empty for the game's own choice
     bool manager = false;              // a window manager (openbox) on the display
+    std::string before;  // shell run before the game starts (exports for it)
     std::string first;  // shell run as soon as the window is there (the page still changes)
     std::string then;   // shell run once the page of tick 400 is written (it no longer changes)
     std::string keys = kCrash;
@@ -131,6 +134,7 @@ bool playInWindow(const Play& play, Shown& shown) {
                       : std::string()) +
         (play.renderer.empty() ? std::string("unset SDL_RENDER_DRIVER\n")
                                : "export SDL_RENDER_DRIVER=" + shellQuote(play.renderer) + "\n") +
+        play.before + "\n" +
         // A game that hangs fails the test instead of holding it up.
         "timeout -k 5 60 " + shellQuote(MOXYL_BINARY) +
         " --script crash.keys --shot t400:page.png --max-ticks 600 " + play.options +
@@ -549,6 +553,132 @@ TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
     std::string watched = folder.read("trace.jsonl");
     ASSERT_FALSE(watched.empty());
     EXPECT_EQ(headless.read("trace.jsonl").substr(0, watched.size()), watched);
+}
+
+}  // namespace
+
+namespace {
+
+// The window remembered in the user data folder (window.txt) from one game to the next.
+class RememberedWindow : public testing::Test {
+protected:
+    RememberedWindow() : data_("window-data") {
+        std::filesystem::create_directories(data_.path() / "moxyl");
+    }
+    // A game of the user data folder's; `then` as for Play.
+    Play game(const std::string& options = "") const {
+        Play play;
+        play.before = "export XDG_DATA_HOME=" + shellQuote(data_.path().string());
+        play.options = "--user-data " + options;
+        return play;
+    }
+    std::string memoryFile() const { return (data_.path() / "moxyl" / "window.txt").string(); }
+    void remember(const std::string& text) const {
+        std::ofstream(memoryFile(), std::ios::binary) << text;
+    }
+
+    ScratchFolder data_;
+};
+
+// With a window manager, the window is put back where the player left it, at the size
+// the player made it.
+TEST_F(RememberedWindow, OpensWhereAndAsLargeAsItWasLeft) {
+    Play first = game();
+    first.manager = true;
+    first.first = "w=$(xdotool search --name 'MOXYL II' | head -1); xdotool windowsize $w 1000 750; "
+                  "sleep 0.5; xdotool windowmove $w 150 120; sleep 0.5";
+    Shown left;
+    ASSERT_TRUE(playInWindow(first, left));
+    ASSERT_EQ(left.geometry.substr(0, 9), "1000x750+") << left.geometry;
+    const std::string kept = readBytes(memoryFile());
+    EXPECT_NE(kept.find("\nsize 1000 750\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\nfullscreen no\n"), std::string::npos) << kept;
+
+    Play second = game();
+    second.manager = true;
+    Shown back;
+    ASSERT_TRUE(playInWindow(second, back));
+    EXPECT_EQ(back.geometry, left.geometry);
+    expectSmoothedExactly(back, 1000, 750);
+    EXPECT_EQ(readBytes(memoryFile()), kept);
+}
+
+// Left full screen, the next game starts full screen; --scale opens a window all the same,
+// and leaves the window remembered as it then was.
+TEST_F(RememberedWindow, StartsFullScreenWhenLeftSoUnlessScaleAsksForAWindow) {
+    Play first = game();
+    first.screen = "1920x1080";
+    first.first = "xdotool search --name 'MOXYL II' windowfocus key F11; sleep 0.7";
+    Shown left;
+    ASSERT_TRUE(playInWindow(first, left));
+    EXPECT_EQ(left.geometry, "1920x1080+0+0");
+    const std::string kept = readBytes(memoryFile());
+    EXPECT_NE(kept.find("\nfullscreen yes\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\nsize 800 600\n"), std::string::npos) << "the size as a window: " << kept;
+
+    Play second = game();
+    second.screen = "1920x1080";
+    Shown full;
+    ASSERT_TRUE(playInWindow(second, full));
+    EXPECT_EQ(full.geometry, "1920x1080+0+0");
+    expectSmoothedExactly(full, 1920, 1080);
+
+    Play third = game("--scale 1");
+    third.screen = "1920x1080";
+    Shown window;
+    ASSERT_TRUE(playInWindow(third, window));
+    EXPECT_EQ(window.geometry.substr(0, 8), "800x600+") << window.geometry;
+    EXPECT_NE(readBytes(memoryFile()).find("\nfullscreen no\n"), std::string::npos);
+}
+
+// A bad line is told with the file and the line, and the window opens as it would without it.
+TEST_F(RememberedWindow, ABadLineIsToldAndTheRestStillCounts) {
+    remember("size 1000 750\nposition 3000 3000\nfullscreen perhaps\n");
+    Shown shown;
+    ASSERT_TRUE(playInWindow(game(), shown));
+    EXPECT_NE(shown.err.find("moxyl: " + memoryFile() + ":3: fullscreen is yes or no"),
+              std::string::npos)
+        << shown.err;
+    // The place is off the display: the window is centred instead.
+    EXPECT_EQ(shown.geometry, "1000x750+140+137");
+    expectSmoothedExactly(shown, 1000, 750);
+}
+
+// The window manager holds the window to its smallest size, three quarters of the picture:
+// the picture shown there is the page smoothed to 600 x 450.
+TEST_F(RememberedWindow, IsNeverMadeSmallerThanTheTextCanBeRead) {
+    Play play;
+    play.manager = true;
+    play.first = "w=$(xdotool search --name 'MOXYL II' | head -1); xdotool windowsize $w 300 900";
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    EXPECT_EQ(shown.geometry.substr(0, 8), "600x900+") << shown.geometry;
+    expectSmoothedExactly(shown, 600, 900);
+}
+
+// With whole pixels, full screen on 1920 x 1080 shows the page at its own size in the
+// middle, pixel for pixel, with black around it.
+TEST_F(RememberedWindow, WholePixelsFullScreenCentresTheLargestWholeMultiple) {
+    remember("scaling whole\n");
+    Play play = game("--fullscreen");
+    play.screen = "1920x1080";
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    EXPECT_EQ(shown.geometry, "1920x1080+0+0");
+    ASSERT_EQ(shown.window.width, 1920);
+    ASSERT_EQ(shown.window.height, 1080);
+    const std::array<uint8_t, 3> black{0, 0, 0};
+    int lit = 0;
+    for (int y = 0; y < 1080; ++y) {
+        for (int x = 0; x < 1920; ++x) {
+            const bool inside = x >= 560 && x < 1360 && y >= 240 && y < 840;
+            const auto want = inside ? pageColour(shown.page, x - 560, y - 240) : black;
+            ASSERT_EQ(windowColour(shown.window, x, y), want) << "window pixel " << x << ", " << y;
+            lit += want != black;
+        }
+    }
+    EXPECT_GT(lit, 1000) << "the crash screen should show more than a black page";
+    EXPECT_NE(readBytes(memoryFile()).find("\nscaling whole\n"), std::string::npos);
 }
 
 }  // namespace
