@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -276,6 +277,26 @@ uint32_t packed(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t{r} << 16 | uint32_t{g} << 8 | b;
 }
 
+// The loop count of the NETSCAPE2.0 extension before the first frame (0: for ever),
+// or -1 when there is none there.
+int loopCount(const GifFileType* gif) {
+    if (gif->ImageCount < 1) return -1;
+    const SavedImage& first = gif->SavedImages[0];
+    for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& app = first.ExtensionBlocks[i];
+        const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+        if (app.Function != APPLICATION_EXT_FUNC_CODE || app.ByteCount != 11 ||
+            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) != 0) {
+            continue;
+        }
+        if (data.Function != CONTINUE_EXT_FUNC_CODE || data.ByteCount != 3 || data.Bytes[0] != 1) {
+            return -1;
+        }
+        return data.Bytes[1] | data.Bytes[2] << 8;
+    }
+    return -1;
+}
+
 // Decodes the clip with giflib's reader and lays each frame over the last, as a
 // viewer does; `bytes` the file's size, `hundredths` its whole time.
 std::vector<ClipFrame> decodeClip(const std::string& path, int64_t from, int& hundredths) {
@@ -286,6 +307,8 @@ std::vector<ClipFrame> decodeClip(const std::string& path, int64_t from, int& hu
     EXPECT_EQ(DGifSlurp(gif), GIF_OK);
     EXPECT_EQ(gif->SWidth, 800);
     EXPECT_EQ(gif->SHeight, 600);
+    // Every clip loops for ever, or browsers and chat apps play it once.
+    EXPECT_EQ(loopCount(gif), 0) << path << " does not loop for ever";
     std::vector<ClipFrame> frames;
     std::vector<uint32_t> shown(800 * 600, 0);
     hundredths = 0;
