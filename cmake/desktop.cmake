@@ -6,7 +6,7 @@
 add_executable(moxyl_make_icon tools/make_icon.cpp)
 target_compile_options(moxyl_make_icon PRIVATE ${MOXYL_WARNINGS})
 target_link_libraries(moxyl_make_icon PRIVATE moxyl_icon moxyl_kit PkgConfig::PNG)
-set(MOXYL_ICON_SIZES 48 64 128 256)
+set(MOXYL_ICON_SIZES 16 24 32 48 64 128 256)
 set(MOXYL_ICONS)
 foreach(size IN LISTS MOXYL_ICON_SIZES)
   set(folder ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps)

@@ -32,7 +32,7 @@ for name in bikehigh.sco rqvtpz.ini; do
 done
 
 # Each icon: a PNG of its size (the width and height of its header).
-for size in 48 64 128 256; do
+for size in 16 24 32 48 64 128 256; do
   icon="$prefix/share/icons/hicolor/${size}x${size}/apps/moxyl.png"
   if [ ! -s "$icon" ]; then
     fail "the ${size}x${size} icon is not installed"
