@@ -3,6 +3,7 @@
 // that never touches the data files, and clips that show what the screen showed.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -197,6 +198,34 @@ TEST_F(Runs, ABestRunStartsWithTheKeysLeftInTheBuffer) {
     EXPECT_EQ(alone[0]["frameDelay"], 3);
     EXPECT_EQ(alone.back()["end"], "restart");
     expectSameRun(readTrace(root / "start" / "played.jsonl"), alone);
+}
+
+// runs/ is its owner's alone: every file the game writes there, the recording of each
+// game and the best runs kept, has mode 0600 under the usual umask, and so does a best
+// run that an earlier version kept with another mode, once a new record replaces it.
+TEST_F(Runs, EveryFileWrittenInRunsIsTheOwnersAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    ASSERT_EQ(run("--user-data --init").status, 0);
+    std::ofstream(data / kSettingsFile, std::ios::binary) << "2\r\n105\r\n";
+    fs::create_directories(data / "runs");
+    const fs::path earlier = data / "runs" / "best-arcade-trick.keys";
+    std::ofstream(earlier) << "seed 1\n";
+    fs::permissions(earlier, fs::perms(0644));
+    Outcome r = run("--user-data --headless --script " + shellQuote(replay("arcade_tricks")));
+    ::umask(umaskBefore);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readBytes(earlier.string()), "seed 1\n") << "the earlier best run was not replaced";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data / "runs")) {
+        names.push_back(e.path().filename().string());
+        const auto mode = static_cast<int>(e.status().permissions() & fs::perms::all);
+        EXPECT_EQ(mode, 0600) << names.back() << " has mode " << std::oct << mode;
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+    EXPECT_EQ(names[0], "best-arcade-score.keys");
+    EXPECT_EQ(names[1], "best-arcade-trick.keys");
+    EXPECT_TRUE(names[2].starts_with("run-")) << names[2];
 }
 
 TEST_F(Runs, KeepsTheLastRunsTheSettingAsksFor) {
