@@ -183,7 +183,7 @@ void flushFolder(const FileOps& ops, const std::string& path) {
 
 enum class Durable { yes, no };
 
-// `mode`: the mode the file ends with; none keeps that of the file replaced, and gives a
+// `forcedMode`: the mode the file ends with; none keeps that of the file replaced, and gives a
 // new one kNewFileMode less the umask.
 bool replaceWhole(const std::string& path, const std::string& bytes, Durable durable,
                   bool straightIfNotAFile, std::optional<unsigned> forcedMode, std::string& error) {
