@@ -4,7 +4,9 @@
 # Debian source package (dpkg-dev, debian-archive-keyring), the native compiler
 # and libraries that build the icon painter (the page's icons are the game's own),
 # Chromium, Node.js and npm, then the test's pinned npm packages
-# (web/package-lock.json) into web/node_modules. Uses sudo when not run as root.
+# (web/package-lock.json) into web/node_modules. Uses sudo when not run as root. One
+# line a step; what apt and npm print goes to a log, named with its last lines if a step
+# fails (scripts/install-steps.sh).
 set -e
 cd "$(dirname "$0")/.."
 PACKAGES="emscripten node-acorn cmake make g++ pkg-config libpng-dev libcli11-dev chromium"
@@ -19,14 +21,16 @@ missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+. scripts/install-steps.sh
 if [ -n "$missing" ]; then
   echo "Installing missing packages:$missing"
-  if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+  step "updating the package lists" as_root apt-get update
+  # shellcheck disable=SC2086 # one word a package
+  step "installing the missing packages" as_root apt-get install -y $missing
 fi
 # The browser itself is Debian's: the npm package must not fetch one of its own.
 if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   echo "Installing the browser test's npm packages (web/package-lock.json)"
-  (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  step "npm ci in web/" env -C web PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
+steps_done

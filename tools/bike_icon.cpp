@@ -17,6 +17,15 @@ constexpr int16_t kSeated = 0;
 constexpr double kMargin = 0.08;
 // The backdrop's corner radius, as a share of the icon.
 constexpr double kCorner = 0.18;
+// From this size up a line of the figure is drawn about a pixel wide.
+constexpr int kFullDetailSize = 48;
+
+// How much a line weighs against its share of an icon pixel. Below the full-detail
+// size each line is drawn bolder (1.67 times at 16 px), or a line that only grazes a
+// pixel fades into the backdrop and a 16 px icon breaks into specks.
+double strokeWeight(int size) {
+    return std::max(1.0, 2.0 - static_cast<double>(size) / kFullDetailSize);
+}
 
 struct Box {
     int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
@@ -68,12 +77,14 @@ std::vector<uint8_t> drawBikeIcon(int size) {
     double left = (box.left + box.right + 1) / 2.0 - side / 2;
     double top = (box.top + box.bottom + 1) / 2.0 - side / 2;
     double step = side / size;  // page pixels per icon pixel
+    const double weight = std::max(1.0, step) * strokeWeight(size);
 
     std::vector<uint8_t> icon(static_cast<std::size_t>(size) * size * 4, 0);
     for (int iy = 0; iy < size; ++iy) {
         for (int ix = 0; ix < size; ++ix) {
             // Each icon pixel averages the page pixels it covers; a thin line still
-            // shows when the icon is smaller than the figure, so ink is weighed up by the scale.
+            // shows when the icon is smaller than the figure, so ink is weighed up by the scale
+            // (and more at the smallest sizes).
             double x0 = left + ix * step, y0 = top + iy * step;
             double ink = 0, r = 0, gr = 0, b = 0;
             for (int py = static_cast<int>(std::floor(y0)); py < y0 + step; ++py) {
@@ -92,7 +103,7 @@ std::vector<uint8_t> drawBikeIcon(int size) {
                 }
             }
             double area = step * step;
-            double alpha = ink > 0 ? std::min(1.0, ink / area * std::max(1.0, step)) : 0;
+            double alpha = ink > 0 ? std::min(1.0, ink / area * weight) : 0;
             auto mix = [&](double sum) { return ink > 0 ? alpha * sum / ink : 0.0; };
             double cover = backdropCover(ix + 0.5, iy + 0.5, size);
             uint8_t* out = &icon[(static_cast<std::size_t>(iy) * size + ix) * 4];

@@ -186,7 +186,17 @@ private:
         int put = EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, 8, 0, map);
         GifFreeMapObject(map);
         if (put != GIF_OK) return fail(error);
-        // Played once: a clip shows a moment, then stays on its last picture.
+        // Looped for ever (the NETSCAPE2.0 application extension, count 0): without it
+        // browsers and chat apps play a clip once and leave it on its last picture.
+        static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                                   'P', 'E', '2', '.', '0'};
+        static const GifByteType kLoopForEver[] = {1, 0, 0};  // sub-block 1: loop count, 16 bits
+        if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            EGifPutExtensionBlock(gif_, sizeof kApplication, kApplication) != GIF_OK ||
+            EGifPutExtensionBlock(gif_, sizeof kLoopForEver, kLoopForEver) != GIF_OK ||
+            EGifPutExtensionTrailer(gif_) != GIF_OK) {
+            return fail(error);
+        }
         return true;
     }
 

@@ -228,7 +228,8 @@ std::string RunKeeper::runSoFar(const Machine& m) const {
 void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
     std::string path = (fs::path(folder_) / (name + ".keys")).string();
     std::string error;
-    if (!saveFileAtomically(path, runSoFar(m), error)) {
+    // As private as the recordings beside it: runs/ is its owner's alone.
+    if (!savePrivateFileAtomically(path, runSoFar(m), error)) {
         warn(path + ": cannot keep the best run: " + error);
         return;
     }

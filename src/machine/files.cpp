@@ -183,8 +183,10 @@ void flushFolder(const FileOps& ops, const std::string& path) {
 
 enum class Durable { yes, no };
 
+// `forcedMode`: the mode the file ends with; none keeps that of the file replaced, and gives a
+// new one kNewFileMode less the umask.
 bool replaceWhole(const std::string& path, const std::string& bytes, Durable durable,
-                  bool straightIfNotAFile, std::string& error) {
+                  bool straightIfNotAFile, std::optional<unsigned> forcedMode, std::string& error) {
     const FileOps& ops = *currentOps;
     std::optional<Target> target = saveTarget(path, straightIfNotAFile, error);
     if (!target) return false;
@@ -204,7 +206,9 @@ bool replaceWhole(const std::string& path, const std::string& bytes, Durable dur
         if (!written) error = cause;
         return written;
     }
-    const unsigned mode = target->exists ? (target->st.st_mode & 0777) : kNewFileMode;
+    const unsigned mode = forcedMode       ? *forcedMode
+                          : target->exists ? (target->st.st_mode & 0777)
+                                           : kNewFileMode;
     std::string temp;
     int fd = createTemporary(ops, target->path, mode, temp);
     if (fd < 0) {
@@ -218,8 +222,14 @@ bool replaceWhole(const std::string& path, const std::string& bytes, Durable dur
         return false;
     };
     if (ops.afterCreate) ops.afterCreate(temp.c_str(), target->path.c_str());
-    // The umask may have taken bits from the mode the old file had.
-    if (target->exists && ops.fchmod(fd, mode) != 0) return fail("cannot set the mode of", true);
+    // The umask may have taken bits from the mode the old file had, or the one asked for.
+    // A mode asked for was asked of the create too, so a folder that refuses modes (a
+    // FAT disk) leaves the file no less private and the save goes on.
+    if (forcedMode) {
+        (void)ops.fchmod(fd, mode);
+    } else if (target->exists && ops.fchmod(fd, mode) != 0) {
+        return fail("cannot set the mode of", true);
+    }
     std::string cause;
     if (!writeAll(ops, fd, bytes, cause)) {
         error = "cannot write the temporary file for " + path + ": " + cause;
@@ -318,11 +328,22 @@ bool saveFileAtomically(const std::string& path, const std::string& bytes, std::
     // wait for two flushes of it; the game saves its settings at every start.
     std::string readError;
     if (readWholeFile(path, readError, bytes.size()) == bytes) return true;
-    return replaceWhole(path, bytes, Durable::yes, false, error);
+    return replaceWhole(path, bytes, Durable::yes, false, std::nullopt, error);
+}
+
+bool savePrivateFileAtomically(const std::string& path, const std::string& bytes,
+                               std::string& error) {
+    std::string readError;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0777) == kPrivateFileMode &&
+        readWholeFile(path, readError, bytes.size()) == bytes) {
+        return true;
+    }
+    return replaceWhole(path, bytes, Durable::yes, false, kPrivateFileMode, error);
 }
 
 bool writeFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
-    return replaceWhole(path, bytes, Durable::no, true, error);
+    return replaceWhole(path, bytes, Durable::no, true, std::nullopt, error);
 }
 
 bool isTemporaryNameOf(const std::string& name, const std::string& file) {

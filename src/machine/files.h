@@ -22,6 +22,13 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& e
 // `error` says why. When the file already holds `bytes`, nothing is written.
 bool saveFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
+// The same for a file of its owner's alone (a kept run, which carries the player's
+// records): the file, new or replaced, ends with mode 0600 whatever the umask and
+// whatever mode an older copy had.
+constexpr unsigned kPrivateFileMode = 0600;
+bool savePrivateFileAtomically(const std::string& path, const std::string& bytes,
+                               std::string& error);
+
 // The same for a file the harness writes (a screenshot): whole or not at all, but not
 // flushed to the disk. A path that names something other than a regular file (a pipe,
 // /dev/null) is written straight.

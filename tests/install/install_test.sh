@@ -2,11 +2,12 @@
 # Installs the game into a scratch prefix (with a blank in its name, which the desktop
 # entry must quote), checks every installed file, then starts the installed program
 # the way the desktop does, through the entry's Exec line, headless, in a scratch home.
-#   install_test.sh BUILD_DIR CMAKE SOURCE_DIR
+#   install_test.sh BUILD_DIR CMAKE SOURCE_DIR APP_ID
 set -eu
 build=$1
 cmake=$2
 source=$3
+id=$4
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/moxyl-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/pre fix"
@@ -16,14 +17,23 @@ fail() {
   failures=$((failures + 1))
 }
 
+# An earlier install's entry, moxyl.desktop, for this program and for another one.
+mkdir -p "$prefix/share/applications" "$scratch/other/share/applications"
+earlier="$prefix/share/applications/moxyl.desktop"
+printf '[Desktop Entry]\nType=Application\nName=MOXYL II\nExec="%s/bin/moxyl" --user-data\n' "$prefix" >"$earlier"
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
   cat "$scratch/install.log"
   echo "FAIL: cmake --install"
   exit 1
 }
+[ ! -e "$earlier" ] || fail "the earlier entry moxyl.desktop for this program is still there"
+other="$scratch/other/share/applications/moxyl.desktop"
+printf '[Desktop Entry]\nType=Application\nName=MOXYL II\nExec="/elsewhere/bin/moxyl" --user-data\n' >"$other"
+"$cmake" --install "$build" --prefix "$scratch/other" >"$scratch/install-other.log" || fail "cmake --install beside another program's entry"
+[ -s "$other" ] || fail "the install removed another program's moxyl.desktop"
 
 for file in bin/moxyl share/moxyl/bikehigh.sco share/moxyl/rqvtpz.ini \
-            share/applications/moxyl.desktop share/man/man6/moxyl.6; do
+            "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" share/man/man6/moxyl.6; do
   [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
 [ -x "$prefix/bin/moxyl" ] || fail "bin/moxyl is not executable"
@@ -32,7 +42,7 @@ for name in bikehigh.sco rqvtpz.ini; do
 done
 
 # Each icon: a PNG of its size (the width and height of its header).
-for size in 48 64 128 256; do
+for size in 16 24 32 48 64 128 256; do
   icon="$prefix/share/icons/hicolor/${size}x${size}/apps/moxyl.png"
   if [ ! -s "$icon" ]; then
     fail "the ${size}x${size} icon is not installed"
@@ -48,13 +58,32 @@ done
 grep -q '^\.TH MOXYL "6"' "$prefix/share/man/man6/moxyl.6" || fail "the manual page has no MOXYL(6) title"
 grep -q 'user\\-data' "$prefix/share/man/man6/moxyl.6" || fail "the manual page does not describe --user-data"
 
-entry="$prefix/share/applications/moxyl.desktop"
+entry="$prefix/share/applications/$id.desktop"
 [ "$(head -n 1 "$entry")" = "[Desktop Entry]" ] || fail "the desktop entry does not start with [Desktop Entry]"
-for line in Type=Application Icon=moxyl Terminal=false "Name=MOXYL II"; do
+for line in Type=Application Icon=moxyl Terminal=false "Name=MOXYL II" StartupWMClass=moxyl; do
   grep -qx "$line" "$entry" || fail "the desktop entry lacks $line"
 done
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+fi
+
+# The metainfo: AppStream's own checks of the file and of the installed tree (the
+# desktop entry it launches, the icons), and the fields software centres show.
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+if ! command -v appstreamcli >/dev/null 2>&1; then
+  fail "appstreamcli is missing (Debian appstream: sh scripts/install-deps.sh)"
+elif [ -s "$metainfo" ]; then
+  appstreamcli validate --no-net --explain "$metainfo" >"$scratch/validate.log" 2>&1 ||
+    fail "appstreamcli validate rejects the metainfo: $(cat "$scratch/validate.log")"
+  appstreamcli validate-tree --no-net --explain "$prefix" >"$scratch/validate-tree.log" 2>&1 ||
+    fail "appstreamcli validate-tree rejects the install: $(cat "$scratch/validate-tree.log")"
+  for tag in "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
+             "<binary>moxyl</binary>" "<category>Game</category>" "<name>MOXYL II</name>" \
+             "<project_license>MIT</project_license>" '<content_rating type="oars-1.1">'; do
+    grep -qF "$tag" "$metainfo" || fail "the metainfo lacks $tag"
+  done
+  grep -q "<summary>..*</summary>" "$metainfo" || fail "the metainfo has no summary"
+  grep -q "<description>" "$metainfo" || fail "the metainfo has no description"
 fi
 
 # The Exec line as the desktop reads it: the string value's escapes first (\\ is \),

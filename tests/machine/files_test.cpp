@@ -415,6 +415,50 @@ TEST_F(SaveFile, KeepsTheModeOfTheFileItReplacesAndGivesANewOneTheUmasks) {
     ::umask(old);
 }
 
+struct PrivateSave {
+    mode_t umask;
+    int oldMode;  // -1: no file yet
+    bool sameBytes;
+};
+
+void PrintTo(const PrivateSave& c, std::ostream* os) {
+    *os << "umask " << std::oct << c.umask << (c.oldMode < 0 ? ", new" : ", was ") << c.oldMode
+        << std::dec << (c.sameBytes ? ", same bytes" : "");
+}
+
+class PrivateSaveMode : public testing::TestWithParam<PrivateSave> {
+protected:
+    void TearDown() override { ::umask(umaskBefore_); }
+    mode_t umaskBefore_ = ::umask(022);
+    ScratchFolder folder{"private"};
+    std::string path = (folder.path() / "best-arcade-trick.keys").string();
+};
+
+// A kept run ends with mode 0600, whatever the umask takes and whatever mode an older
+// copy had, and even when its bytes were already there.
+TEST_P(PrivateSaveMode, EndsAsTheOwnersAlone) {
+    const PrivateSave c = GetParam();
+    if (c.oldMode >= 0) {
+        std::ofstream(path, std::ios::binary) << "seed 1\n";
+        fs::permissions(path, fs::perms(c.oldMode));
+    }
+    ::umask(c.umask);
+    const std::string bytes = c.sameBytes ? "seed 1\n" : "seed 2\n";
+    std::string error;
+    ASSERT_TRUE(savePrivateFileAtomically(path, bytes, error)) << error;
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_EQ(temporaryFilesIn(folder.path(), "best-arcade-trick.keys"),
+              std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PrivateSaveMode,
+    testing::Values(PrivateSave{022, -1, false}, PrivateSave{0, -1, false},
+                    PrivateSave{0277, -1, false}, PrivateSave{022, 0644, false},
+                    PrivateSave{022, 0644, true}, PrivateSave{077, 0666, false},
+                    PrivateSave{022, 0400, false}, PrivateSave{022, 0600, true}));
+
 // --- Temporary files left behind ----------------------------------------------------
 
 TEST_F(SaveFile, OnlyOldTemporaryFilesOfTheGamesOwnPatternAreRemoved) {

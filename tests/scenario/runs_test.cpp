@@ -3,10 +3,12 @@
 // that never touches the data files, and clips that show what the screen showed.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -198,6 +200,34 @@ TEST_F(Runs, ABestRunStartsWithTheKeysLeftInTheBuffer) {
     expectSameRun(readTrace(root / "start" / "played.jsonl"), alone);
 }
 
+// runs/ is its owner's alone: every file the game writes there, the recording of each
+// game and the best runs kept, has mode 0600 under the usual umask, and so does a best
+// run that an earlier version kept with another mode, once a new record replaces it.
+TEST_F(Runs, EveryFileWrittenInRunsIsTheOwnersAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    ASSERT_EQ(run("--user-data --init").status, 0);
+    std::ofstream(data / kSettingsFile, std::ios::binary) << "2\r\n105\r\n";
+    fs::create_directories(data / "runs");
+    const fs::path earlier = data / "runs" / "best-arcade-trick.keys";
+    std::ofstream(earlier) << "seed 1\n";
+    fs::permissions(earlier, fs::perms(0644));
+    Outcome r = run("--user-data --headless --script " + shellQuote(replay("arcade_tricks")));
+    ::umask(umaskBefore);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readBytes(earlier.string()), "seed 1\n") << "the earlier best run was not replaced";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data / "runs")) {
+        names.push_back(e.path().filename().string());
+        const auto mode = static_cast<int>(e.status().permissions() & fs::perms::all);
+        EXPECT_EQ(mode, 0600) << names.back() << " has mode " << std::oct << mode;
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+    EXPECT_EQ(names[0], "best-arcade-score.keys");
+    EXPECT_EQ(names[1], "best-arcade-trick.keys");
+    EXPECT_TRUE(names[2].starts_with("run-")) << names[2];
+}
+
 TEST_F(Runs, KeepsTheLastRunsTheSettingAsksFor) {
     std::ofstream(root / "start" / "short.keys") << "seed 3\nclock 43200\nt20 enter\nf10 esc\n";
     ASSERT_EQ(run("--user-data --init").status, 0);
@@ -276,6 +306,26 @@ uint32_t packed(uint8_t r, uint8_t g, uint8_t b) {
     return uint32_t{r} << 16 | uint32_t{g} << 8 | b;
 }
 
+// The loop count of the NETSCAPE2.0 extension before the first frame (0: for ever),
+// or -1 when there is none there.
+int loopCount(const GifFileType* gif) {
+    if (gif->ImageCount < 1) return -1;
+    const SavedImage& first = gif->SavedImages[0];
+    for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& app = first.ExtensionBlocks[i];
+        const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+        if (app.Function != APPLICATION_EXT_FUNC_CODE || app.ByteCount != 11 ||
+            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) != 0) {
+            continue;
+        }
+        if (data.Function != CONTINUE_EXT_FUNC_CODE || data.ByteCount != 3 || data.Bytes[0] != 1) {
+            return -1;
+        }
+        return data.Bytes[1] | data.Bytes[2] << 8;
+    }
+    return -1;
+}
+
 // Decodes the clip with giflib's reader and lays each frame over the last, as a
 // viewer does; `bytes` the file's size, `hundredths` its whole time.
 std::vector<ClipFrame> decodeClip(const std::string& path, int64_t from, int& hundredths) {
@@ -286,6 +336,8 @@ std::vector<ClipFrame> decodeClip(const std::string& path, int64_t from, int& hu
     EXPECT_EQ(DGifSlurp(gif), GIF_OK);
     EXPECT_EQ(gif->SWidth, 800);
     EXPECT_EQ(gif->SHeight, 600);
+    // Every clip loops for ever, or browsers and chat apps play it once.
+    EXPECT_EQ(loopCount(gif), 0) << path << " does not loop for ever";
     std::vector<ClipFrame> frames;
     std::vector<uint32_t> shown(800 * 600, 0);
     hundredths = 0;

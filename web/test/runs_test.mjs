@@ -74,7 +74,8 @@ async function canvasPng(page, file) {
   fs.writeFileSync(file, Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
 }
 
-// Decodes the GIF with Pillow (not giflib, which wrote it): its frames, their delays, and
+// Decodes the GIF with Pillow (not giflib, which wrote it): its frames, their delays, its
+// loop count (null without the loop extension), and
 // how many pixels of its last picture, as a viewer composes it, differ from the PNG.
 function decodeClip(gif, png) {
   const script = `
@@ -94,7 +95,7 @@ canvas = Image.open(sys.argv[2]).convert('RGB')
 a, b = last.tobytes(), canvas.tobytes()
 differ = sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]) if last.size == canvas.size else -1
 print(json.dumps({'format': clip.format, 'size': list(clip.size), 'frames': frames, 'ms': total,
-                  'differ': differ, 'firstIsLast': first == a}))
+                  'loop': clip.info.get('loop'), 'differ': differ, 'firstIsLast': first == a}))
 `;
   // Debian's Python, which python3-pil serves; PYTHON names another.
   const run = spawnSync(process.env.PYTHON || '/usr/bin/python3', ['-c', script, gif, png], { encoding: 'utf8' });
@@ -146,6 +147,8 @@ export async function crashClip(browser, url) {
       expect((await canvasDigest(page)) === before, 'the picture changed while the clip was made');
       const clip = decodeClip(gif, path.join(scratch, 'canvas.png'));
       expect(clip.format === 'GIF' && clip.size[0] === 800 && clip.size[1] === 600, `not an 800 x 600 GIF: ${JSON.stringify(clip)}`);
+      // Loops for ever (0), as chat apps and browsers need to play it more than once.
+      expect(clip.loop === 0, `the clip's loop count is ${clip.loop}`);
       expect(clip.frames > 20 && !clip.firstIsLast, `the clip shows no motion: ${JSON.stringify(clip)}`);
       // Five seconds before the crash and the crash screen after them.
       expect(clip.ms >= 5000 && clip.ms < 60000, `the clip lasts ${clip.ms} ms`);
