@@ -1,6 +1,7 @@
 // moxyl: MOXYL II, in a window or headless.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include "app/controller_file.h"
 #include "app/data_files.h"
 #include "app/output_guard.h"
+#include "app/shots_folder.h"
 #include "app/user_data.h"
+#include "app/view_file.h"
 #include "app/watch.h"
 #include "game/program.h"
 #include "harness/clip.h"
@@ -39,8 +42,30 @@ double localTimeOfDay() {
            std::chrono::duration<double>(fraction).count();
 }
 
-std::unique_ptr<Backend> makeBackend(const CommandLine& line, const std::string& watched,
-                                     std::string& error) {
+// What a window shows beside the game, settled before a replay moves to a folder of its
+// own: the readable-contrast view, and where F12's screenshots go.
+struct Display {
+    bool contrast = false;
+    std::string shotsFolder;
+};
+
+// view.txt and the shots folder of the current folder (the user data folder with
+// --user-data, else the folder the program plays in).
+Display displayHere(const CommandLine& line) {
+    Display display;
+    if (line.headless) return display;
+    std::string error;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    ViewSettings view = loadViewSettings((here / kViewFile).string(), error);
+    if (!error.empty()) printError(error);
+    display.contrast = line.contrast || view.contrast;
+    display.shotsFolder = (here / kShotsFolder).string();
+    return display;
+}
+
+std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Display& display,
+                                     const std::string& watched, std::string& error) {
     if (line.headless) return makeHeadlessBackend();
 #ifdef MOXYL_WINDOW
     WindowOptions options;
@@ -59,6 +84,18 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const std::string&
     constexpr int kIconSize = 64;
     options.icon = drawBikeIcon(kIconSize);
     options.iconSize = kIconSize;
+    options.contrast = display.contrast;
+    options.saveShot = [folder = display.shotsFolder](const std::vector<uint8_t>& page,
+                                                      const std::array<Rgb6, 256>& palette) {
+        SavedShot shot = saveShotIn(folder, shotStamp(), page, palette, writeIndexedPng);
+        if (!shot.saved) {
+            printError("screenshot: " + shot.path + ": " + shot.error);
+            return std::string("Screenshot failed: see the terminal");
+        }
+        std::fprintf(stderr, "moxyl: screenshot saved to %s\n", shot.path.c_str());
+        return "Saved " + std::string(kShotsFolder) + "/" +
+               std::filesystem::path(shot.path).filename().string();
+    };
     return makeWindowBackend(options, error);
 #else
     error = "this build has no window";
@@ -75,9 +112,9 @@ struct Play {
     std::optional<int> runsKept;  // keep every run in runs/ (the user data folder)
 };
 
-int play(const CommandLine& line, Play p, const std::string& watched) {
+int play(const CommandLine& line, const Display& display, Play p, const std::string& watched) {
     std::string error;
-    std::unique_ptr<Backend> backend = makeBackend(line, watched, error);
+    std::unique_ptr<Backend> backend = makeBackend(line, display, watched, error);
     if (!backend) {
         printError("cannot open a window: " + error +
                    "\nIs there a display? To run without one, use --headless.");
@@ -226,7 +263,7 @@ int main(int argc, char** argv) {
             p.runsKept = readRunsKept(kRunsSettingsFile, warning);
             if (!warning.empty()) printError(warning);
         }
-        return play(line, std::move(p), watched);
+        return play(line, displayHere(line), std::move(p), watched);
     }
 
     // A replay plays in a folder of its own with the files as they were when the
@@ -241,6 +278,7 @@ int main(int argc, char** argv) {
         if (folder) fallback = *folder;
     }
     std::vector<RecordedFile> files = filesForReplay(recordedFiles, fallback);
+    const Display display = displayHere(line);
     ReplayFolder folder;
     std::string error;
     if (!folder.enter(files, error)) {
@@ -257,5 +295,5 @@ int main(int argc, char** argv) {
         p.clips.back() = *clip;
     }
     std::string name = std::filesystem::path(watched).filename().string();
-    return play(line, std::move(p), name);
+    return play(line, display, std::move(p), name);
 }
