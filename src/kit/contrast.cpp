@@ -79,3 +79,52 @@ std::array<uint32_t, 256> readableArgbColours(const std::array<Rgb6, 256>& palet
 std::array<uint32_t, 256> readableRgbaColours(const std::array<Rgb6, 256>& palette) {
     return rgbaColours(readablePalette(palette));
 }
+
+namespace {
+
+// The frame's outer corners, its inner ones and the middle of its long sides.
+constexpr std::array<std::array<int, 2>, 10> kGaugeFrame = {{{350, 184},
+                                                            {450, 184},
+                                                            {350, 203},
+                                                            {450, 203},
+                                                            {351, 185},
+                                                            {449, 185},
+                                                            {351, 202},
+                                                            {449, 202},
+                                                            {400, 184},
+                                                            {400, 203}}};
+constexpr uint8_t kGaugeColour = 7;
+// The middles of the bar at its first and last place (352..354 and 446..448).
+constexpr std::array<int, 2> kMarkCentres = {353, 447};
+constexpr int kMarkTop = 206;  // clear of the frame, which ends at 203
+constexpr int kMarkRows = 5;   // each row a pixel wider each side: an arrow up at the bar
+constexpr uint32_t kMarkColour = 0xFFFFFFFF;
+
+}  // namespace
+
+bool showsSpeedGauge(const std::vector<uint8_t>& page) {
+    if (page.size() != static_cast<std::size_t>(kPixelsPerPage)) return false;
+    for (const auto& [x, y] : kGaugeFrame) {
+        if (page[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] !=
+            kGaugeColour)
+            return false;
+    }
+    return true;
+}
+
+Changes speedGaugeMarksArea() {
+    Changes area;
+    const int spread = kMarkRows - 1;
+    for (int y = kMarkTop; y < kMarkTop + kMarkRows; ++y)
+        area.addRow(y, kMarkCentres.front() - spread, kMarkCentres.back() + spread + 1);
+    return area;
+}
+
+void drawSpeedGaugeMarks(uint32_t* pixels, std::size_t pitch) {
+    for (int row = 0; row < kMarkRows; ++row) {
+        uint32_t* line = pixels + static_cast<std::size_t>(kMarkTop + row) * pitch;
+        for (int centre : kMarkCentres) {
+            for (int x = centre - row; x <= centre + row; ++x) line[x] = kMarkColour;
+        }
+    }
+}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/contrast.h"
+
 namespace {
 
 constexpr int kPadX = 16;
@@ -110,10 +112,17 @@ void NoticeLayer::show(Notice notice) {
     fresh_ = true;
 }
 
+void NoticeLayer::markGauge(bool on) {
+    if (on && !gaugeMarks_) fresh_ = true;
+    gaugeMarks_ = on;
+}
+
 const uint32_t* NoticeLayer::compose(const uint32_t* picture, Changes& changes, bool whole) {
-    if (!notice_) return picture;
+    if (!shown()) return picture;
     if (composed_.empty()) composed_.assign(kPixelsPerPage, 0);
-    const Changes area = notice_->area();
+    Changes area;
+    if (notice_) area = notice_->area();
+    if (gaugeMarks_) area = joinChanges(area, speedGaugeMarksArea());
     if (whole || fresh_) {
         std::memcpy(composed_.data(), picture, composed_.size() * sizeof(uint32_t));
         fresh_ = false;
@@ -126,7 +135,8 @@ const uint32_t* NoticeLayer::compose(const uint32_t* picture, Changes& changes, 
             copyChanged(picture, area, area.bands[static_cast<std::size_t>(i)], 1,
                         composed_.data(), kScreenWidth);
     }
-    notice_->draw(composed_.data());
+    if (gaugeMarks_) drawSpeedGaugeMarks(composed_.data());
+    if (notice_) notice_->draw(composed_.data());
     changes = joinChanges(changes, area);
     return composed_.data();
 }

@@ -61,7 +61,10 @@ class NoticeLayer {
 public:
     void show(Notice notice);
     void hide() { notice_.reset(); }
-    bool shown() const { return notice_.has_value(); }
+    // The readable view's marks at the ends of the speed gauge (kit/contrast.h), beside
+    // any notice.
+    void markGauge(bool on);
+    bool shown() const { return notice_.has_value() || gaugeMarks_; }
     const Notice* notice() const { return notice_ ? &*notice_ : nullptr; }
     // The picture to show: `picture` (800 x 600 words, rows 800 apart) with the notice
     // over it. `changes` (what changed in `picture` since the last call) grows by the
@@ -71,6 +74,7 @@ public:
 
 private:
     std::optional<Notice> notice_;
+    bool gaugeMarks_ = false;
     bool fresh_ = true;
     std::vector<uint32_t> composed_;
 };

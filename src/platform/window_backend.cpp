@@ -46,7 +46,8 @@ public:
         : shown_(options.contrast ? readableArgbColours : argbColours),
           pause_(options.pausable),
           help_(helpNotice(helpRows(defaultKeyboard(), options.controllers))),
-          saveShot_(options.saveShot) {}
+          saveShot_(options.saveShot),
+          contrast_(options.contrast) {}
     ~WindowBackend() override { shutDown(); }
 
     bool open(const WindowOptions& options, std::string& error) {
@@ -123,7 +124,7 @@ public:
     void present(const Screen& screen) override {
         if (!window_) return;
         lastScreen_ = &screen;
-        if (chooseNotice()) {
+        if (chooseNotice(screen)) {
             presentNoticed(screen);
             return;
         }
@@ -186,18 +187,23 @@ private:
         return {};
     }
 
-    bool chooseNotice() {
+    bool chooseNotice(const Screen& screen) {
+        // The readable view marks the speed gauge's ends while the title screen shows it.
+        notices_.markGauge(contrast_ && showsSpeedGauge(screen.page(screen.shownPage)));
         const std::string words = wantedNotice();
         if (words != noticeWords_) {
             noticeWords_ = words;
             if (words.empty()) {
                 notices_.hide();
-                dirty_ = true;  // the picture beneath is drawn whole again
             } else {
                 notices_.show(Notice({NoticeLine{words}}, NoticePlace::kTop));
             }
         }
-        return notices_.shown();
+        // The picture beneath is drawn whole again, in the window's memory, once nothing
+        // lies over it.
+        if (layered_ && !notices_.shown()) dirty_ = true;
+        layered_ = notices_.shown();
+        return layered_;
     }
 
     // The picture with a notice over it: kept in the picture's own words, which the
@@ -290,6 +296,8 @@ private:
         picture_->show(shown_.pixels(), notice, true);
         noticeWords_.clear();  // a notice of the window's own is drawn again
         notices_.hide();
+        notices_.markGauge(false);
+        layered_ = false;
         pacer_.rebase(tick, secondsNow());
     }
 
@@ -445,6 +453,8 @@ private:
     double shotNoticeUntil_ = 0;   // ... over the picture until then
     NoticeLayer notices_;          // a notice over the picture as it goes on
     std::string noticeWords_;      // the words notices_ shows; empty: none
+    bool layered_ = false;         // the last picture had notices_ over it
+    bool contrast_ = false;
     bool closed_ = false;  // the player closed the window
     std::string title_;
     bool watching_ = false;
