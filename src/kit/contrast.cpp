@@ -14,22 +14,29 @@ constexpr int kPulseFloor = 40;
 constexpr double kBlueFloor = 24.0;
 
 // Brightness as the eye weighs the three components (Rec. 709), 0..63.
-double brightness(Rgb6 c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+double brightness(Rgb6 c) {
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
 
 // The one component a pulsing register's pulse moves, or none for another register.
 enum class Hue { kNone, kRed, kGreen, kBlue };
 Hue pulseHue(int index) {
     switch (index) {
-        case 11: return Hue::kGreen;
+        case 11:
+            return Hue::kGreen;
         case 12:
-        case 13: return Hue::kRed;
-        case 47: return Hue::kBlue;
-        default: return Hue::kNone;
+        case 13:
+            return Hue::kRed;
+        case 47:
+            return Hue::kBlue;
+        default:
+            return Hue::kNone;
     }
 }
 
 uint8_t lift(uint8_t level) {
-    return static_cast<uint8_t>(kPulseFloor + (std::min<int>(level, kTop) * (kTop - kPulseFloor) + kTop / 2) / kTop);
+    return static_cast<uint8_t>(
+        kPulseFloor + (std::min<int>(level, kTop) * (kTop - kPulseFloor) + kTop / 2) / kTop);
 }
 
 }  // namespace
@@ -84,15 +91,15 @@ namespace {
 
 // The frame's outer corners, its inner ones and the middle of its long sides.
 constexpr std::array<std::array<int, 2>, 10> kGaugeFrame = {{{350, 184},
-                                                            {450, 184},
-                                                            {350, 203},
-                                                            {450, 203},
-                                                            {351, 185},
-                                                            {449, 185},
-                                                            {351, 202},
-                                                            {449, 202},
-                                                            {400, 184},
-                                                            {400, 203}}};
+                                                             {450, 184},
+                                                             {350, 203},
+                                                             {450, 203},
+                                                             {351, 185},
+                                                             {449, 185},
+                                                             {351, 202},
+                                                             {449, 202},
+                                                             {400, 184},
+                                                             {400, 203}}};
 constexpr uint8_t kGaugeColour = 7;
 // The middles of the bar at its first and last place (352..354 and 446..448).
 constexpr std::array<int, 2> kMarkCentres = {353, 447};

@@ -132,8 +132,8 @@ const uint32_t* NoticeLayer::compose(const uint32_t* picture, Changes& changes, 
                         composed_.data(), kScreenWidth);
         // Under the notice, the picture as it is now: the notice dims it afresh.
         for (int i = 0; i < area.count; ++i)
-            copyChanged(picture, area, area.bands[static_cast<std::size_t>(i)], 1,
-                        composed_.data(), kScreenWidth);
+            copyChanged(picture, area, area.bands[static_cast<std::size_t>(i)], 1, composed_.data(),
+                        kScreenWidth);
     }
     if (gaugeMarks_) drawSpeedGaugeMarks(composed_.data());
     if (notice_) notice_->draw(composed_.data());

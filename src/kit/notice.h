@@ -34,7 +34,7 @@ struct NoticeBox {
 // to an eighth beneath a table of words.
 class Notice {
 public:
-    static constexpr int kDim = 2;      // the picture's brightness shifted right by this
+    static constexpr int kDim = 2;  // the picture's brightness shifted right by this
     static constexpr int kDeepDim = 3;
     Notice() = default;
     Notice(std::vector<NoticeLine> lines, NoticePlace place, int dim = kDim);

@@ -33,38 +33,67 @@ const std::vector<Action>& gameActions() {
 // A control as the help names it: short, with the font's arrows for directions.
 std::string controlLabel(C control) {
     switch (control) {
-        case C::kA: return "A";
-        case C::kB: return "B";
-        case C::kX: return "X";
-        case C::kY: return "Y";
-        case C::kBack: return "Back";
-        case C::kStart: return "Start";
-        case C::kLeftStick: return "L3";
-        case C::kRightStick: return "R3";
-        case C::kLeftShoulder: return "LB";
-        case C::kRightShoulder: return "RB";
-        case C::kDpadUp: return "Pad\x18";
-        case C::kDpadDown: return "Pad\x19";
-        case C::kDpadLeft: return "Pad\x1B";
-        case C::kDpadRight: return "Pad\x1A";
-        case C::kMisc1: return "Share";
-        case C::kPaddle1: return "P1";
-        case C::kPaddle2: return "P2";
-        case C::kPaddle3: return "P3";
-        case C::kPaddle4: return "P4";
-        case C::kTouchpad: return "Touchpad";
-        case C::kLeftTrigger: return "LT";
-        case C::kRightTrigger: return "RT";
-        case C::kStickUp: return "Stick\x18";
-        case C::kStickDown: return "Stick\x19";
-        case C::kStickLeft: return "Stick\x1B";
-        case C::kStickRight: return "Stick\x1A";
-        case C::kCount: break;
+        case C::kA:
+            return "A";
+        case C::kB:
+            return "B";
+        case C::kX:
+            return "X";
+        case C::kY:
+            return "Y";
+        case C::kBack:
+            return "Back";
+        case C::kStart:
+            return "Start";
+        case C::kLeftStick:
+            return "L3";
+        case C::kRightStick:
+            return "R3";
+        case C::kLeftShoulder:
+            return "LB";
+        case C::kRightShoulder:
+            return "RB";
+        case C::kDpadUp:
+            return "Pad\x18";
+        case C::kDpadDown:
+            return "Pad\x19";
+        case C::kDpadLeft:
+            return "Pad\x1B";
+        case C::kDpadRight:
+            return "Pad\x1A";
+        case C::kMisc1:
+            return "Share";
+        case C::kPaddle1:
+            return "P1";
+        case C::kPaddle2:
+            return "P2";
+        case C::kPaddle3:
+            return "P3";
+        case C::kPaddle4:
+            return "P4";
+        case C::kTouchpad:
+            return "Touchpad";
+        case C::kLeftTrigger:
+            return "LT";
+        case C::kRightTrigger:
+            return "RT";
+        case C::kStickUp:
+            return "Stick\x18";
+        case C::kStickDown:
+            return "Stick\x19";
+        case C::kStickLeft:
+            return "Stick\x1B";
+        case C::kStickRight:
+            return "Stick\x1A";
+        case C::kCount:
+            break;
     }
     return "?";
 }
 
-bool arrow(char c) { return c >= '\x18' && c <= '\x1B'; }
+bool arrow(char c) {
+    return c >= '\x18' && c <= '\x1B';
+}
 
 // Labels joined with blanks; "Pad\x18" and "Pad\x19" side by side become "Pad\x18\x19".
 std::string joinLabels(const std::vector<std::string>& labels) {

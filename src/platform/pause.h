@@ -1,8 +1,9 @@
 // Pausing a game in a window: the Pause key, a controller's Guide button, F1 (which
 // shows the help), or the window losing the keyboard or being minimised stops the
-// retrace clock, so the game's tick stands still. It goes on when the player presses and lets go of any key, button or
-// mouse button (Pause and Guide too); that press never reaches the game. A game played
-// from a script never pauses: its keys are fixed to their ticks.
+// retrace clock, so the game's tick stands still. It goes on when the player presses
+// and lets go of any key, button or mouse button (Pause and Guide too); that press
+// never reaches the game. A game played from a script never pauses: its keys are fixed
+// to their ticks.
 #pragma once
 
 #include <SDL.h>

@@ -48,8 +48,8 @@ TEST(ShotsFolder, SaysWhyWhenItCannotWrite) {
     EXPECT_FALSE(shot.error.empty());
 
     // A writer that fails: its cause, and the name it was given.
-    auto refuse = [](const std::string&, const std::vector<uint8_t>&,
-                     const std::array<Rgb6, 256>&, std::string& error) {
+    auto refuse = [](const std::string&, const std::vector<uint8_t>&, const std::array<Rgb6, 256>&,
+                     std::string& error) {
         error = "disk full";
         return false;
     };

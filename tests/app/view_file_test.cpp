@@ -17,16 +17,20 @@ struct Text {
     bool contrast;
 };
 
-void PrintTo(const Text& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const Text& t, std::ostream* os) {
+    *os << t.name;
+}
 
 class ViewText : public testing::TestWithParam<Text> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ViewText,
-    testing::Values(Text{"Empty", "", false}, Text{"On", "contrast on\n", true},
-                    Text{"Off", "contrast off", false},
-                    Text{"CommentsAndBlanks", "# big colours\r\n\r\n\tcontrast   on  # yes\r\n", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ViewText,
+                         testing::Values(Text{"Empty", "", false},
+                                         Text{"On", "contrast on\n", true},
+                                         Text{"Off", "contrast off", false},
+                                         Text{"CommentsAndBlanks",
+                                              "# big colours\r\n\r\n\tcontrast   on  # yes\r\n",
+                                              true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(ViewText, ReadsTheSetting) {
     std::string error;
@@ -41,7 +45,9 @@ struct Bad {
     const char* says;
 };
 
-void PrintTo(const Bad& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Bad& b, std::ostream* os) {
+    *os << b.name;
+}
 
 class BadViewText : public testing::TestWithParam<Bad> {};
 

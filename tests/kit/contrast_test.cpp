@@ -8,7 +8,9 @@
 
 namespace {
 
-double brightness(Rgb6 c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+double brightness(Rgb6 c) {
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
 
 struct Mapped {
     int index;
@@ -77,7 +79,8 @@ TEST(ReadableView, LiftsEveryDarkBlueAndNothingElse) {
 // The pulse still pulses: every step of it up shows brighter.
 TEST(ReadableView, KeepsThePulseInStepsUp) {
     for (int level = 1; level < 64; ++level) {
-        const Rgb6 lower{0, static_cast<uint8_t>(level - 1), 0}, upper{0, static_cast<uint8_t>(level), 0};
+        const Rgb6 lower{0, static_cast<uint8_t>(level - 1), 0},
+            upper{0, static_cast<uint8_t>(level), 0};
         EXPECT_LE(readableColour(11, lower).g, readableColour(11, upper).g) << level;
     }
     EXPECT_LT(readableColour(11, {0, 0, 0}).g, readableColour(11, {0, 63, 0}).g);

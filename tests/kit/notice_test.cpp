@@ -16,7 +16,9 @@ struct Placed {
     int top;
 };
 
-void PrintTo(const Placed& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Placed& p, std::ostream* os) {
+    *os << p.name;
+}
 
 class NoticeAt : public testing::TestWithParam<Placed> {};
 

@@ -25,17 +25,13 @@ TEST(Help, NamesTheDefaultKeysAndControls) {
     struct Want {
         const char *what, *keyboard, *controller;
     };
-    for (const Want& w : {Want{"Gas, front flip", "Space", "A"},
-                          Want{"Brake, back flip", "B", "B"},
-                          Want{"Roll", "H G", "X Y"},
-                          Want{"Spin", "V N", "LB RB"},
-                          Want{"Stand, rocket air", "Q", "L3 LT"},
-                          Want{"Kickout", "M", "R3 RT"},
+    for (const Want& w : {Want{"Gas, front flip", "Space", "A"}, Want{"Brake, back flip", "B", "B"},
+                          Want{"Roll", "H G", "X Y"}, Want{"Spin", "V N", "LB RB"},
+                          Want{"Stand, rocket air", "Q", "L3 LT"}, Want{"Kickout", "M", "R3 RT"},
                           Want{"Play, turbo", "Enter", "Start"},
                           Want{"Mode (title)", "\x18 \x19", "Pad\x18\x19 Stick\x18\x19"},
                           Want{"Speed (title)", "\x1B \x1A", "Pad\x1B\x1A Stick\x1B\x1A"},
-                          Want{"Leave", "Esc", "Back"},
-                          Want{"Pause", "Pause", "Guide"},
+                          Want{"Leave", "Esc", "Back"}, Want{"Pause", "Pause", "Guide"},
                           Want{"This help", "F1", ""}}) {
         const HelpRow* row = rowOf(rows, w.what);
         ASSERT_NE(row, nullptr) << w.what;
