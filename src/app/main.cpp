@@ -90,7 +90,7 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Display& dis
         SavedShot shot = saveShotIn(folder, shotStamp(), page, palette, writeIndexedPng);
         if (!shot.saved) {
             printError("screenshot: " + shot.path + ": " + shot.error);
-            return std::string("Screenshot failed: see the terminal");
+            return "Screenshot not saved: " + shot.error;
         }
         std::fprintf(stderr, "moxyl: screenshot saved to %s\n", shot.path.c_str());
         return "Saved " + std::string(kShotsFolder) + "/" +
