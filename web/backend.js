@@ -73,33 +73,37 @@ Module.moxylWeb = (function () {
   // or tap on the words that say so, goes on. While paused the game's wait for the next
   // retrace does not return, so the game stands still wherever it is.
   var paused = false;
+  // Paused by the help (F1, the page's Help button): the page shows the help, not the words.
+  var helping = false;
   // Set by a pause; the next wait that returns tells the game to re-base its clock.
   var pausedSinceWait = false;
   var resumers = [];
   var ticks = 0;
 
-  function pause() {
+  function pause(help) {
     if (paused || !running || page.state !== 'playing') return;
     paused = true;
+    helping = !!help;
     pausedSinceWait = true;
     input.setPaused(true);
-    page.paused(true);
+    page.paused(true, helping);
   }
 
   function resume() {
     if (!paused) return;
     paused = false;
+    helping = false;
     input.setPaused(false);
-    page.paused(false);
+    page.paused(false, false);
     var waiting = resumers;
     resumers = [];
     waiting.forEach(function (go) { go(); });
   }
 
   document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') pause();
+    if (document.visibilityState === 'hidden') pause(false);
   });
-  window.addEventListener('blur', pause);
+  window.addEventListener('blur', function () { pause(false); });
 
   // Sleeps `ms` (and longer while paused), handing the browser its turn; resolves to 1 when
   // a pause came between, so that the clock starts afresh as after a stall, else to 0.
@@ -138,6 +142,111 @@ Module.moxylWeb = (function () {
     page.clipReady(clipUrl, name);
   }
 
+  // --- Screenshots: the page as the game drew it, as an 8-bit PNG ------------------------
+
+  // The game hands over the shown page's palette indices and its 256 colour registers at
+  // its next retrace after the request; the page gets the PNG, as --shot writes it on a PC.
+  var shotWanted = false;
+  var shotUrl = null;
+  var shots = 0;
+
+  var CRC_TABLE = (function () {
+    var table = new Uint32Array(256);
+    for (var n = 0; n < 256; n++) {
+      var c = n;
+      for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+
+  function crc32(bytes) {
+    var c = 0xffffffff;
+    for (var i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function adler32(bytes) {
+    var a = 1;
+    var b = 0;
+    for (var i = 0; i < bytes.length; i++) {
+      a = (a + bytes[i]) % 65521;
+      b = (b + a) % 65521;
+    }
+    return ((b << 16) | a) >>> 0;
+  }
+
+  function chunk(type, data) {
+    var out = new Uint8Array(12 + data.length);
+    var view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (var i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+
+  // The zlib stream of `raw`: compressed where the browser can, else in stored blocks.
+  function zlib(raw) {
+    if (window.CompressionStream) {
+      return new Response(new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate')))
+        .arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
+    }
+    var blocks = Math.ceil(raw.length / 65535) || 1;
+    var out = new Uint8Array(2 + raw.length + 5 * blocks + 4);
+    out[0] = 0x78;
+    out[1] = 0x01;
+    var at = 2;
+    for (var i = 0; i < blocks; i++) {
+      var part = raw.subarray(i * 65535, Math.min(raw.length, (i + 1) * 65535));
+      out[at] = i === blocks - 1 ? 1 : 0;
+      out[at + 1] = part.length & 0xff;
+      out[at + 2] = part.length >> 8;
+      out[at + 3] = ~part.length & 0xff;
+      out[at + 4] = (~part.length >> 8) & 0xff;
+      out.set(part, at + 5);
+      at += 5 + part.length;
+    }
+    new DataView(out.buffer).setUint32(at, adler32(raw));
+    return Promise.resolve(out);
+  }
+
+  // 800 x 600 indices and 6-bit registers, widened to 8 bits as v << 2 | v >> 4.
+  function indexedPng(indices, registers) {
+    var header = new Uint8Array(13);
+    var view = new DataView(header.buffer);
+    view.setUint32(0, WIDTH);
+    view.setUint32(4, HEIGHT);
+    header.set([8, 3, 0, 0, 0], 8);
+    var palette = new Uint8Array(768);
+    for (var i = 0; i < 768; i++) palette[i] = ((registers[i] & 63) << 2) | ((registers[i] & 63) >> 4);
+    var raw = new Uint8Array(HEIGHT * (WIDTH + 1));
+    for (var y = 0; y < HEIGHT; y++) raw.set(indices.subarray(y * WIDTH, (y + 1) * WIDTH), y * (WIDTH + 1) + 1);
+    return zlib(raw).then(function (data) {
+      var signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+      return new Blob([signature, chunk('IHDR', header), chunk('PLTE', palette), chunk('IDAT', data),
+                       chunk('IEND', new Uint8Array(0))], { type: 'image/png' });
+    });
+  }
+
+  function stamp() {
+    var now = new Date();
+    function two(n) { return (n < 10 ? '0' : '') + n; }
+    return now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+           two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
+  }
+
+  function deliverShot(indices, registers) {
+    indexedPng(indices, registers).then(function (png) {
+      if (shotUrl) URL.revokeObjectURL(shotUrl);
+      shotUrl = URL.createObjectURL(png);
+      shots += 1;
+      page.shotReady(shotUrl, 'moxyl-' + stamp() + '.png');
+    }).catch(function (e) {
+      page.shotFailed(e.message);
+    });
+  }
+
   // --- The rest of the back end ------------------------------------------------------
 
   return {
@@ -158,11 +267,26 @@ Module.moxylWeb = (function () {
     resume: resume,
     togglePause: function () {
       if (paused) resume();
-      else pause();
+      else pause(false);
     },
     paused: function () {
       return paused;
     },
+    helping: function () {
+      return paused && helping;
+    },
+    contrast: function () {
+      return !!page.contrastOn;
+    },
+    wantShot: function () {
+      shotWanted = true;
+    },
+    takeShotRequest: function () {
+      var wanted = shotWanted;
+      shotWanted = false;
+      return wanted;
+    },
+    deliverShot: deliverShot,
     bell: bell,
     closeDisplay: function () {
       page.textScreen();
@@ -211,6 +335,8 @@ Module.moxylWeb = (function () {
         polling: keys.polling,
         refreshed: files.counts().refreshed,
         clips: clips,
+        shots: shots,
+        helping: paused && helping,
       };
     },
   };

@@ -75,10 +75,38 @@ Module.moxylInput = (function () {
 
   // --- The keyboard ----------------------------------------------------------------
 
+  // The key that closed the help: its own repeats do not reach the game either.
+  var closingKey = null;
+  window.addEventListener('keyup', function (event) {
+    if (event.key === closingKey) closingKey = null;
+  });
+
   window.addEventListener('keydown', function (event) {
     if (!running || event.isComposing) return;
     // The browser keeps its own shortcuts (reload, find, developer tools ...).
     if (event.ctrlKey || event.metaKey) return;
+    // While the help shows, any key closes it, and no more.
+    if (page.helpShown()) {
+      event.preventDefault();
+      closingKey = event.key;
+      page.closeHelp();
+      return;
+    }
+    if (event.repeat && event.key === closingKey) {
+      event.preventDefault();
+      return;
+    }
+    if (event.key === 'F1') {
+      event.preventDefault();
+      page.openHelp();
+      return;
+    }
+    if (event.key === 'F12') {
+      // Where the browser lets the page have it; the Screenshot button does the same.
+      event.preventDefault();
+      page.takeShot();
+      return;
+    }
     if (event.key === 'Pause') {
       event.preventDefault();
       Module.moxylWeb.togglePause();
@@ -93,7 +121,7 @@ Module.moxylInput = (function () {
     }
     var code = keyCode(event.key);
     if (code < 0) return;
-    // Space and the arrows would scroll the page, Tab move the focus, F1 open help.
+    // Space and the arrows would scroll the page, Tab move the focus.
     event.preventDefault();
     enterKey(code);
   });
@@ -115,6 +143,10 @@ Module.moxylInput = (function () {
     button.addEventListener('pointerdown', function (event) {
       // No focus ring, no text selection, no zoom on a double tap.
       event.preventDefault();
+      if (page.helpShown()) {
+        page.closeHelp();
+        return;
+      }
       // Without the capture that touch takes by itself, a thumb sliding off lets go.
       if (button.hasPointerCapture && button.hasPointerCapture(event.pointerId)) {
         button.releasePointerCapture(event.pointerId);
@@ -179,7 +211,9 @@ Module.moxylInput = (function () {
       var before = held[pad.index] || [];
       // Pressed since the last look; a press held through a pause is not entered after it.
       now.forEach(function (down, i) {
-        if (down && !before[i]) enterKey(keyCode(PAD_KEYS[i]));
+        if (!down || before[i]) return;
+        if (page.helpShown()) page.closeHelp();
+        else enterKey(keyCode(PAD_KEYS[i]));
       });
       held[pad.index] = now;
       seen[pad.index] = true;
@@ -206,6 +240,10 @@ Module.moxylInput = (function () {
 
   return {
     keyCode: keyCode,
+    // The key each of a controller's buttons enters, in the standard mapping's order.
+    padKeys: function () {
+      return PAD_KEYS.slice();
+    },
     // The next key for the game, or -1.
     take: function () {
       return keys.length ? keys.shift() : -1;

@@ -89,6 +89,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
            "write NAME.gif: the last five seconds of a best run up to its landing, headless")
         ->type_name("NAME");
     app.add_flag("--fullscreen", line.fullscreen, "start in full screen");
+    app.add_flag("--contrast", line.contrast,
+                 "show the window's colours in the readable-contrast view (as 'contrast on' in "
+                 "view.txt); screenshots, traces and clips stay as the game drew them");
     app.add_option("--scale", line.scale, "window size as a multiple of 800 x 600")
         ->type_name("N")
         ->check(CLI::Range(1, 16));
@@ -102,6 +105,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.footer(
         "Keys in play: Space gas/front flip, B brake/back flip, H and G roll, V and N spin,\n"
         "Q stand/rocket air, M kickout, Enter turbo (Arcade), Esc leaves.\n"
+        "In a window: F1 help, Pause pauses, F11 full screen, F12 screenshot (to shots/).\n"
         "Exit status: 0 normal end, 1 a records or settings file is missing or unusable,\n"
         "2 a wrong command line.");
 

@@ -13,6 +13,7 @@
 struct CommandLine {
     bool headless = false;
     bool fullscreen = false;
+    bool contrast = false;  // the readable-contrast view (kit/contrast.h)
     int scale = 0;  // 0: the largest whole multiple that fits the desktop
     bool init = false;
     bool userData = false;  // run in the user data folder (game/user_data.h)

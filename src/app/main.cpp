@@ -1,5 +1,6 @@
 // moxyl: MOXYL II, in a window or headless.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,7 +12,9 @@
 #include "app/folders.h"
 #include "app/output_guard.h"
 #include "app/play.h"
+#include "app/shots_folder.h"
 #include "app/user_data.h"
+#include "app/view_file.h"
 #include "app/watch.h"
 #include "harness/key_script.h"
 #include "harness/run_keeper.h"
@@ -58,6 +61,23 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Folders& fol
     options.iconSize = kIconSize;
     // With --user-data the window is remembered in the user data folder.
     if (folders.playsInUser && folders.user) options.userDataFolder = *folders.user;
+    // view.txt and F12's shots/ are the player's own folder's, whatever the game plays in.
+    const DataFolder home = folders.home();
+    std::string viewError;
+    ViewSettings view = loadViewSettings(home.pathOf(kViewFile), viewError);
+    if (!viewError.empty()) printError(viewError);
+    options.contrast = line.contrast || view.contrast;
+    options.saveShot = [folder = home.pathOf(kShotsFolder)](const std::vector<uint8_t>& page,
+                                                            const std::array<Rgb6, 256>& palette) {
+        SavedShot shot = saveShotIn(folder, shotStamp(), page, palette, writeIndexedPng);
+        if (!shot.saved) {
+            printError("screenshot: " + shot.path + ": " + shot.error);
+            return "Screenshot not saved: " + shot.error;
+        }
+        std::fprintf(stderr, "moxyl: screenshot saved to %s\n", shot.path.c_str());
+        return "Saved " + std::string(kShotsFolder) + "/" +
+               std::filesystem::path(shot.path).filename().string();
+    };
     return makeWindowBackend(options, error);
 #else
     (void)folders;

@@ -85,6 +85,15 @@ ShownPicture::ShownPicture(ColourWords colourWords)
       seenVersions_(kScreenHeight, 0),
       seenSpans_(kScreenHeight) {}
 
+void ShownPicture::setColourWords(ColourWords colourWords) {
+    colourWords_ = colourWords;
+    // As before the first update: the page is taken whole, and nothing known of its rows
+    // outlives it.
+    converted_ = false;
+    showingRegisters_.reset();
+    std::fill(rowShows_.begin(), rowShows_.end(), Showing::kUnknown);
+}
+
 const ShownPicture::EightsMask& ShownPicture::eightsShowing(int y) {
     const auto row = static_cast<std::size_t>(y);
     if (rowShows_[row] == Showing::kUnknown) {

@@ -51,6 +51,9 @@ public:
     using ColourWords = std::array<uint32_t, 256> (*)(const std::array<Rgb6, 256>& palette);
 
     explicit ShownPicture(ColourWords colourWords);
+    // Turns the registers into other words from now on (the readable view switched on or
+    // off): the next update converts the whole page again.
+    void setColourWords(ColourWords colourWords);
     // It may point into its own words: not copied or moved.
     ShownPicture(const ShownPicture&) = delete;
     ShownPicture& operator=(const ShownPicture&) = delete;

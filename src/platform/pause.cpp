@@ -1,28 +1,10 @@
 #include "platform/pause.h"
 
-#include <cstring>
-#include <string_view>
+#include "kit/notice.h"
 
 namespace {
 
-// The notice is drawn at twice the font's size, in a dimmed box with a frame.
-constexpr int kTextScale = 2;
-constexpr int kPadX = 16;
-constexpr int kPadY = 12;
-constexpr int kFrame = 2;
-constexpr uint32_t kInk = 0xFFFFFFFF;
-constexpr uint32_t kFrameColour = 0xFFAAAAAA;
-
-struct Box {
-    int left, top, width, height;
-};
-
-Box noticeBox() {
-    const int textWidth = static_cast<int>(std::strlen(kPauseNotice)) * kCellWidth * kTextScale;
-    const int width = textWidth + 2 * kPadX;
-    const int height = kCellHeight * kTextScale + 2 * kPadY;
-    return {(kScreenWidth - width) / 2, (kScreenHeight - height) / 2, width, height};
-}
+Notice pauseNotice() { return Notice({NoticeLine{kPauseNotice}}, NoticePlace::kCentre); }
 
 // Keys that only change what other keys mean: pressed alone they do not end a pause
 // (Alt before Enter, to go full screen while paused).
@@ -51,13 +33,17 @@ bool modifierKey(SDL_Keycode sym) {
 bool Pause::take(PauseInput input) {
     if (!allowed_) return false;
     if (!paused_) {
-        if (input != PauseInput::kToggle && input != PauseInput::kLeave) return false;
+        if (input != PauseInput::kToggle && input != PauseInput::kLeave &&
+            input != PauseInput::kHelp)
+            return false;
         paused_ = true;
+        helping_ = input == PauseInput::kHelp;
         pressed_ = false;
         return true;
     }
     switch (input) {
         case PauseInput::kToggle:
+        case PauseInput::kHelp:
         case PauseInput::kPress:
             pressed_ = true;
             break;
@@ -72,50 +58,17 @@ bool Pause::take(PauseInput input) {
     return true;
 }
 
-Changes pauseNoticeArea() {
-    const Box box = noticeBox();
-    Changes area;
-    for (int y = box.top; y < box.top + box.height; ++y)
-        area.addRow(y, box.left, box.left + box.width);
-    return area;
-}
+Changes pauseNoticeArea() { return pauseNotice().area(); }
 
-void drawPauseNotice(uint32_t* pixels) {
-    const Box box = noticeBox();
-    for (int y = box.top; y < box.top + box.height; ++y) {
-        uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-        for (int x = box.left; x < box.left + box.width; ++x) {
-            bool frame = x < box.left + kFrame || x >= box.left + box.width - kFrame ||
-                         y < box.top + kFrame || y >= box.top + box.height - kFrame;
-            // A quarter of the picture's brightness: the game stays in view, the words read.
-            row[x] = frame ? kFrameColour : 0xFF000000 | ((row[x] >> 2) & 0x3F3F3F);
-        }
-    }
-    const auto& glyphs = fontGlyphs();
-    const std::string_view text = kPauseNotice;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto& glyph = glyphs[static_cast<unsigned char>(text[i])];
-        const int left = box.left + kPadX + static_cast<int>(i) * kCellWidth * kTextScale;
-        for (int gy = 0; gy < kCellHeight; ++gy) {
-            for (int gx = 0; gx < kCellWidth; ++gx) {
-                if (((glyph[static_cast<std::size_t>(gy)] << gx) & 0x80) == 0) continue;
-                for (int sy = 0; sy < kTextScale; ++sy) {
-                    uint32_t* row = pixels + static_cast<std::ptrdiff_t>(box.top + kPadY +
-                                                                         gy * kTextScale + sy) *
-                                                 kScreenWidth;
-                    for (int sx = 0; sx < kTextScale; ++sx) row[left + gx * kTextScale + sx] = kInk;
-                }
-            }
-        }
-    }
-}
+void drawPauseNotice(uint32_t* pixels) { pauseNotice().draw(pixels); }
 
 std::optional<PauseInput> pauseInputOf(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
             // A held key's repeats are the game's while it runs; they never go on.
             if (e.key.repeat || modifierKey(e.key.keysym.sym)) return std::nullopt;
-            return e.key.keysym.sym == SDLK_PAUSE ? PauseInput::kToggle : PauseInput::kPress;
+            if (e.key.keysym.sym == SDLK_PAUSE) return PauseInput::kToggle;
+            return e.key.keysym.sym == SDLK_F1 ? PauseInput::kHelp : PauseInput::kPress;
         case SDL_KEYUP:
         case SDL_MOUSEBUTTONUP:
             return PauseInput::kRelease;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kit/contrast.h"
+#include "kit/notice.h"
 #include "kit/present.h"
 #include "kit/shown_picture.h"
 #include "machine/retrace_pacer.h"
@@ -58,6 +60,16 @@ EM_JS(void, webClipBytes, (const char* bytes, int size, const char* name), {
     Module.moxylWeb.deliverClip(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name));
 });
 EM_JS(void, webClipError, (const char* cause), { Module.moxylWeb.clipFailed(UTF8ToString(cause)); });
+// Whether the page's readable-contrast switch is on.
+EM_JS(int, webContrast, (), { return Module.moxylWeb.contrast() ? 1 : 0; });
+// Whether the player asked for a screenshot since the last call.
+EM_JS(int, webTakeShotRequest, (), { return Module.moxylWeb.takeShotRequest() ? 1 : 0; });
+// Hands the page the shown page, 800 x 600 palette indices, and the 256 colour registers
+// as red, green and blue of 6 bits each, for it to write as an 8-bit PNG.
+EM_JS(void, webShotBytes, (const uint8_t* page, const uint8_t* palette), {
+    Module.moxylWeb.deliverShot(HEAPU8.slice(page, page + 800 * 600),
+                                HEAPU8.slice(palette, palette + 768));
+});
 
 namespace {
 
@@ -76,9 +88,25 @@ public:
     }
 
     void present(const Screen& screen) override {
+        if (webTakeShotRequest() != 0) deliverShot(screen);
+        // The page's switch of the readable view: the picture is converted whole again.
+        const bool contrast = webContrast() != 0;
+        if (contrast != contrast_) {
+            contrast_ = contrast;
+            shown_.setColourWords(contrast ? readableRgbaColours : rgbaColours);
+        }
         // Only what changed is converted and painted: the title screen's pulsing colours
         // light a few labels, and the canvas is given those and not the page between.
         Changes changes = shown_.update(screen);
+        // The readable view's marks at the speed gauge's ends, over a copy of the picture.
+        const bool marks = contrast_ && showsSpeedGauge(screen.page(screen.shownPage));
+        if (marks != marks_) {
+            marks_ = marks;
+            marked_.markGauge(marks);
+            // Gone: the picture beneath is painted where they were.
+            if (!marks) changes = joinChanges(changes, speedGaugeMarksArea());
+        }
+        const uint32_t* pixels = marked_.compose(shown_.pixels(), changes, false);
         if (changes.empty()) return;
         std::array<int32_t, 4 * Changes::kMaxBands> bands{};
         for (int i = 0; i < changes.count; ++i) {
@@ -89,7 +117,7 @@ public:
             rect[2] = band.right - band.left;
             rect[3] = band.bottom - band.top;
         }
-        webPresent(shown_.pixels(), bands.data(), changes.count);
+        webPresent(pixels, bands.data(), changes.count);
     }
 
     bool pollEvents(std::vector<std::string>& keys) override {
@@ -116,7 +144,21 @@ public:
 private:
     static double secondsNow() { return emscripten_get_now() / 1000.0; }
 
+    // The page as the game drew it, as --shot writes it on a PC: its indices and registers.
+    static void deliverShot(const Screen& screen) {
+        std::array<uint8_t, 768> palette{};
+        for (std::size_t i = 0; i < screen.palette.size(); ++i) {
+            palette[3 * i] = screen.palette[i].r & 63;
+            palette[3 * i + 1] = screen.palette[i].g & 63;
+            palette[3 * i + 2] = screen.palette[i].b & 63;
+        }
+        webShotBytes(screen.page(screen.shownPage).data(), palette.data());
+    }
+
     ShownPicture shown_{rgbaColours};
+    bool contrast_ = false;
+    bool marks_ = false;
+    NoticeLayer marked_;  // the gauge's marks over the picture
     RetracePacer pacer_{secondsNow()};
 };
 

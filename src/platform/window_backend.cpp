@@ -11,11 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "kit/contrast.h"
+#include "kit/notice.h"
 #include "kit/present.h"
 #include "kit/shown_picture.h"
 #include "machine/retrace_pacer.h"
 #include "platform/controllers.h"
 #include "platform/fullscreen.h"
+#include "platform/help_overlay.h"
 #include "platform/pause.h"
 #include "platform/quiet_sound.h"
 #include "platform/window_memory.h"
@@ -25,6 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long the note that a screenshot was written stays over the picture.
+constexpr double kShotNoticeSeconds = 3.0;
+
 // The keys of the window itself, which never reach the game.
 bool fullscreenKey(const SDL_Keysym& key) {
     bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
@@ -33,7 +39,12 @@ bool fullscreenKey(const SDL_Keysym& key) {
 
 class WindowBackend final : public Backend {
 public:
-    explicit WindowBackend(const WindowOptions& options) : pause_(options.pausable) {}
+    explicit WindowBackend(const WindowOptions& options)
+        : shown_(options.contrast ? readableArgbColours : argbColours),
+          pause_(options.pausable),
+          help_(helpNotice(helpRows(defaultKeyboard(), options.controllers))),
+          saveShot_(options.saveShot),
+          contrast_(options.contrast) {}
     ~WindowBackend() override { shutDown(); }
 
     bool open(const WindowOptions& options, std::string& error) {
@@ -99,8 +110,10 @@ public:
             while (watchPaused_ && !closed_) {
                 std::vector<std::string> ignored;
                 pollEvents(ignored);
-                // A window uncovered or resized meanwhile is drawn again.
-                if (dirty_ && lastScreen_) present(*lastScreen_);
+                // A window uncovered or resized meanwhile is drawn again, and a notice
+                // that came or went (the wait wakes at least four times a second).
+                if ((dirty_ || wantedNotice() != noticeWords_) && lastScreen_)
+                    present(*lastScreen_);
                 if (watchPaused_ && !closed_) waitForAnyEvent();
             }
             double wait = pacer_.secondsUntil(tick, replayNow());
@@ -115,6 +128,10 @@ public:
     void present(const Screen& screen) override {
         if (!window_) return;
         lastScreen_ = &screen;
+        if (chooseNotice(screen)) {
+            presentNoticed(screen);
+            return;
+        }
         // Only what changed since the last picture is converted and sent: in play the
         // sky between the display and the bike stays black, and the options screen's
         // pulsing colours light a few labels and no more.
@@ -162,6 +179,54 @@ private:
         return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
     }
 
+    // Over the picture, the note of a screenshot for a while, else the state of a replay
+    // that is not playing at its own pace; true when a notice is up.
+    std::string wantedNotice() const {
+        if (secondsNow() < shotNoticeUntil_) return shotWords_;
+        if (watching_ && watchPaused_) return "Paused \xC4 Space goes on";
+        if (watching_ && speed_ > 1) return std::to_string(speed_) + "x \xC4 Left is slower";
+        return {};
+    }
+
+    bool chooseNotice(const Screen& screen) {
+        // The readable view marks the speed gauge's ends while the title screen shows it.
+        notices_.markGauge(contrast_ && showsSpeedGauge(screen.page(screen.shownPage)));
+        const std::string words = wantedNotice();
+        if (words != noticeWords_) {
+            noticeWords_ = words;
+            if (words.empty()) {
+                notices_.hide();
+            } else {
+                notices_.show(Notice({NoticeLine{words}}, NoticePlace::kTop));
+            }
+        }
+        // The picture beneath is drawn whole again, in the window's memory, once nothing
+        // lies over it.
+        if (layered_ && !notices_.shown()) dirty_ = true;
+        layered_ = notices_.shown();
+        return layered_;
+    }
+
+    // The picture with a notice over it: kept in the picture's own words, which the
+    // notice is drawn over a copy of.
+    void presentNoticed(const Screen& screen) {
+        shown_.keepIn(nullptr, 0);
+        Changes changes = shown_.update(screen);
+        const uint32_t* noticed = notices_.compose(shown_.pixels(), changes, dirty_);
+        picture_->show(noticed, changes, dirty_);
+        dirty_ = false;
+    }
+
+    // F12: the shown page as the game left it, written by the app; the player is told
+    // where it went.
+    void takeShot() {
+        if (!saveShot_ || !lastScreen_) return;
+        const Screen& screen = *lastScreen_;
+        shotWords_ = saveShot_(screen.page(screen.shownPage), screen.palette);
+        if (shotWords_.empty()) return;
+        shotNoticeUntil_ = secondsNow() + kShotNoticeSeconds;
+    }
+
     // One event: keys typed go to `keys`, a closed window sets closed_. While paused
     // nothing reaches the game.
     void takeEvent(const SDL_Event& e, std::vector<std::string>& keys) {
@@ -169,6 +234,10 @@ private:
         if (e.type == SDL_WINDOWEVENT) dirty_ = true;
         if (e.type == SDL_KEYDOWN && fullscreenKey(e.key.keysym)) {
             keyDown(e.key.keysym, keys);  // paused or not
+            return;
+        }
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12) {
+            if (!e.key.repeat) takeShot();  // paused or not; never the game's
             return;
         }
         ControllerInput pad =
@@ -198,12 +267,18 @@ private:
     // retrace clock then starts afresh, as after a stall, with `tick` due now.
     void holdWhilePaused(int64_t tick) {
         if (controllers_) controllers_->stopRepeat();
-        // The notice is drawn on a copy of the picture, taken from the picture's own
-        // words: the window's are drawn over.
+        // The notice (or the help, when F1 paused) is drawn on a copy of the picture,
+        // taken from the picture's own words: the window's are drawn over.
         shown_.keepIn(nullptr, 0);
         std::vector<uint32_t> noticed(shown_.pixels(), shown_.pixels() + kPixelsPerPage);
-        drawPauseNotice(noticed.data());
-        const Changes notice = pauseNoticeArea();
+        Changes notice;
+        if (pause_.helping()) {
+            help_.draw(noticed.data());
+            notice = help_.area();
+        } else {
+            drawPauseNotice(noticed.data());
+            notice = pauseNoticeArea();
+        }
         picture_->show(noticed.data(), notice, true);
         dirty_ = false;
         std::vector<std::string> ignored;
@@ -221,6 +296,10 @@ private:
         }
         // The notice was drawn on the window, never on the game's page: put the page back.
         picture_->show(shown_.pixels(), notice, true);
+        noticeWords_.clear();  // a notice of the window's own is drawn again
+        notices_.hide();
+        notices_.markGauge(false);
+        layered_ = false;
         pacer_.rebase(tick, secondsNow());
     }
 
@@ -235,6 +314,10 @@ private:
         bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
         if ((alt && enter) || key.sym == SDLK_F11) {
             toggleFullscreen();
+            return true;
+        }
+        if (key.sym == SDLK_F12) {
+            takeShot();
             return true;
         }
         double now = replayNow();
@@ -263,6 +346,8 @@ private:
             title += " (" + std::to_string(speed_) + "x)";
         }
         SDL_SetWindowTitle(window_, title.c_str());
+        // Shown over the picture too, where a title is not seen (full screen).
+        dirty_ = true;
         return true;
     }
 
@@ -345,11 +430,19 @@ private:
     WindowMemory memory_;      // as read at the start
     std::string memoryFolder_;  // where it is kept; empty: nowhere, or already saved
     WindowKeeper keeper_;
-    ShownPicture shown_{argbColours};
+    ShownPicture shown_;
     bool dirty_ = true;
     RetracePacer pacer_{0};
     std::unique_ptr<Controllers> controllers_;
     Pause pause_;
+    Notice help_;
+    ShotSaver saveShot_;
+    std::string shotWords_;        // what the last screenshot told the player
+    double shotNoticeUntil_ = 0;   // ... over the picture until then
+    NoticeLayer notices_;          // a notice over the picture as it goes on
+    std::string noticeWords_;      // the words notices_ shows; empty: none
+    bool layered_ = false;         // the last picture had notices_ over it
+    bool contrast_ = false;
     bool closed_ = false;  // the player closed the window
     std::string title_;
     bool watching_ = false;

@@ -3,13 +3,21 @@
 // ticks and stands still while the game is paused.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/controller_map.h"
 #include "machine/machine.h"
+
+// Writes a screenshot of the shown page with its colour registers (F12) and returns the
+// words for the player, a short line (where it went, or why it could not be written).
+// The app fills it in: the window itself writes no image files.
+using ShotSaver = std::function<std::string(const std::vector<uint8_t>& page,
+                                            const std::array<Rgb6, 256>& palette)>;
 
 struct WindowOptions {
     bool fullscreen = false;
@@ -27,6 +35,9 @@ struct WindowOptions {
     // The folder where the window's size, place, full screen and scaling are remembered
     // (window.txt), read as it opens and written as it closes; empty: nowhere.
     std::string userDataFolder;
+    // The readable-contrast view (kit/contrast.h): the colours shown, never the pages.
+    bool contrast = false;
+    ShotSaver saveShot;  // none: F12 does nothing
 };
 
 // nullptr with the cause in `error` when no window can be opened (no display).

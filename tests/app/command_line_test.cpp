@@ -37,6 +37,15 @@ TEST(CommandLine, ReadsEveryOptionAndJoinsTheTail) {
     EXPECT_EQ(c.script, "s.keys");
     EXPECT_EQ(c.record, "r.keys");
     EXPECT_EQ(c.tail, "PLUMWAX frogbin now");
+    EXPECT_FALSE(c.contrast);
+}
+
+TEST(CommandLine, ContrastIsAViewOptionBesideTheOthers) {
+    ParsedCommandLine p = parse({"--contrast", "--scale", "2", "PLUMWAX"});
+    ASSERT_TRUE(p.line);
+    EXPECT_TRUE(p.line->contrast);
+    EXPECT_EQ(p.line->scale, 2);
+    EXPECT_EQ(p.line->tail, "PLUMWAX");
 }
 
 // The code word may stand before, between or after the options; each --shot takes

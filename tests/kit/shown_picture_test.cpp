@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "kit/contrast.h"
 #include "kit/present.h"
 
 namespace {
@@ -367,6 +368,46 @@ TEST(ShownPicture, AnotherScreenIsLookedAtWhole) {
     first = second;
     EXPECT_FALSE(picture.update(first).empty());
     expectWholeConversion(picture, first);
+}
+
+}  // namespace
+
+namespace {
+
+// The readable view switched on and off while the picture pulses: each switch converts
+// the whole page in the new words, and what changes after is converted in them.
+TEST(ShownPicture, NewColourWordsConvertThePageWholeAndGoOnInThem) {
+    Screen screen;
+    setMode800x600(screen);
+    fillBox(screen, kModeReplace, 1, 10, 10, 300, 40);
+    fillBox(screen, kModeReplace, 11, 400, 100, 402, 115);
+    ShownPicture picture{argbColours};
+    picture.update(screen);
+    // Register 11 pulses a while: the picture learns where it is shown.
+    for (int level = 0; level < 4; ++level) {
+        screen.palette[11] = Rgb6{0, static_cast<uint8_t>(63 - level), 0};
+        picture.update(screen);
+    }
+    int row = 200;
+    for (ShownPicture::ColourWords words : {&readableArgbColours, &argbColours}) {
+        // Drawn in the pulsing register just before the switch, so no update saw it.
+        fillBox(screen, kModeReplace, 11, 600, row, 620, row);
+        row += 50;
+        picture.setColourWords(words);
+        Changes changes = picture.update(screen);
+        ASSERT_EQ(changes.count, 1);
+        expectBand(changes.bands[0], 0, 0, kScreenWidth, kScreenHeight);
+        expectWholeConversion(picture, screen, words);
+        screen.palette[11] = Rgb6{0, 0, 0};
+        picture.update(screen);
+        expectWholeConversion(picture, screen, words);
+        screen.rowsToWrite(screen.shownPage, 20, 20, 5, 5)[at(5, 20)] = 1;
+        picture.update(screen);
+        expectWholeConversion(picture, screen, words);
+        screen.palette[11] = Rgb6{0, 30, 0};
+        picture.update(screen);
+        expectWholeConversion(picture, screen, words);
+    }
 }
 
 }  // namespace

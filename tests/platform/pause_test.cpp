@@ -62,6 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
                {In::kLeave, true, true},
                {In::kRelease, true, true},
                {In::kToggle, true, true},
+               {In::kRelease, true, false}}},
+        // F1 pauses with the help; any key, F1 too, goes on at its release.
+        Story{"HelpPausesAndAnyKeyGoesOn",
+              {{In::kHelp, true, true},
+               {In::kRelease, true, true},  // F1 let go
+               {In::kHelp, true, true},
+               {In::kRelease, true, false},
+               {In::kHelp, true, true},
+               {In::kPress, true, true},
+               {In::kRelease, true, false}}},
+        // F1 during a pause goes on, as any key does.
+        Story{"HelpKeyEndsAPause",
+              {{In::kToggle, true, true},
+               {In::kRelease, true, true},
+               {In::kHelp, true, true},
                {In::kRelease, true, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -75,9 +90,28 @@ TEST_P(PauseStory, GoesAsAPlayerExpects) {
     }
 }
 
+// The help is shown by the pause F1 began, and by no other.
+TEST(Pause, ShowsTheHelpOnlyWhenF1Paused) {
+    Pause pause(true);
+    pause.take(In::kHelp);
+    EXPECT_TRUE(pause.helping());
+    pause.take(In::kPress);
+    pause.take(In::kRelease);
+    EXPECT_FALSE(pause.helping());
+    pause.take(In::kToggle);
+    EXPECT_TRUE(pause.paused());
+    EXPECT_FALSE(pause.helping());
+    pause.take(In::kHelp);  // F1 while paused: a key that goes on, not the help
+    EXPECT_FALSE(pause.helping());
+    pause.take(In::kRelease);
+    pause.take(In::kLeave);
+    EXPECT_TRUE(pause.paused());
+    EXPECT_FALSE(pause.helping());
+}
+
 TEST(Pause, AScriptNeverPausesAndKeepsEveryInput) {
     Pause pause(false);
-    for (In input : {In::kToggle, In::kLeave, In::kPress, In::kRelease, In::kToggle}) {
+    for (In input : {In::kToggle, In::kHelp, In::kLeave, In::kPress, In::kRelease, In::kToggle}) {
         EXPECT_FALSE(pause.take(input));
         EXPECT_FALSE(pause.paused());
     }
@@ -115,6 +149,9 @@ TEST(Pause, WindowEventsAreTheInputsAPlayerMeans) {
         {"Pause", keyEvent(SDL_KEYDOWN, SDLK_PAUSE), In::kToggle},
         {"Pause held", keyEvent(SDL_KEYDOWN, SDLK_PAUSE, 1), std::nullopt},
         {"a key", keyEvent(SDL_KEYDOWN, SDLK_SPACE), In::kPress},
+        {"F1", keyEvent(SDL_KEYDOWN, SDLK_F1), In::kHelp},
+        {"F1 held", keyEvent(SDL_KEYDOWN, SDLK_F1, 1), std::nullopt},
+        {"F2", keyEvent(SDL_KEYDOWN, SDLK_F2), In::kPress},
         {"a held key", keyEvent(SDL_KEYDOWN, SDLK_b, 1), std::nullopt},
         {"Alt alone", keyEvent(SDL_KEYDOWN, SDLK_LALT), std::nullopt},
         {"Shift alone", keyEvent(SDL_KEYDOWN, SDLK_RSHIFT), std::nullopt},

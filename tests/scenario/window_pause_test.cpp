@@ -159,10 +159,11 @@ TEST(PauseInAWindow, StopsTheTickAndSleepsUntilTheGameGoesOn) {
                    static_cast<uint8_t>(dump[at + 1]) == 0xAA &&
                    static_cast<uint8_t>(dump[at + 2]) == 0xAA;
         };
-        const bool frame = grey(152, 274) && grey(647, 274) && grey(152, 325) && grey(647, 325);
+        // "Paused - press any key to go on", 31 characters at twice the font's size.
+        const bool frame = grey(136, 274) && grey(663, 274) && grey(136, 325) && grey(663, 325);
         if (std::string(name) == "paused.xwd") {
             EXPECT_TRUE(frame) << "no notice in the paused window";
-            EXPECT_FALSE(grey(151, 273) || grey(648, 326));
+            EXPECT_FALSE(grey(135, 273) || grey(664, 326));
         } else {
             EXPECT_FALSE(frame) << "the notice stayed in the window after the game went on";
         }

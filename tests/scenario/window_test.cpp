@@ -11,13 +11,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "bike_icon.h"
 #include "harness/screenshot.h"
+#include "kit/contrast.h"
+#include "kit/notice.h"
 #include "kit/smooth_scale.h"
 #include "scenario/harness.h"
+#ifdef MOXYL_WINDOW
+#include "machine/controller_map.h"
+#include "platform/help_overlay.h"
+#endif
 
 namespace {
 
@@ -100,6 +107,7 @@ struct Play {
     std::string first;  // shell run as soon as the window is there (the page still changes)
     std::string then;   // shell run once the page of tick 400 is written (it no longer changes)
     std::string keys = kCrash;
+    GameFolder* folder = nullptr;  // the folder to play in; none: a new one of its own
 };
 
 // The X window's real place and size as "WxH+X+Y": what the display shows, whatever SDL
@@ -122,7 +130,8 @@ bool playInWindow(const Play& play, Shown& shown) {
         ADD_FAILURE() << "openbox is needed: scripts/install-deps.sh installs it";
         return false;
     }
-    GameFolder folder;
+    GameFolder own(play.folder == nullptr);
+    GameFolder& folder = play.folder ? *play.folder : own;
     folder.write("crash.keys", play.keys);
     const std::string script =
         virtualDisplay(play.screen) +
@@ -194,6 +203,17 @@ std::array<uint8_t, 3> pageColour(const IndexedImage& page, int x, int y) {
 std::array<uint8_t, 3> windowColour(const WindowDump& window, int x, int y) {
     return window.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) +
                       static_cast<std::size_t>(x)];
+}
+
+const std::array<uint8_t, 3> kFrameGrey{0xAA, 0xAA, 0xAA};
+
+// The four corners of a notice's frame, light grey, in the window at its own size.
+bool framed(const WindowDump& window, const NoticeBox& box) {
+    const int right = box.left + box.width - 1, bottom = box.top + box.height - 1;
+    return windowColour(window, box.left, box.top) == kFrameGrey &&
+           windowColour(window, right, box.top) == kFrameGrey &&
+           windowColour(window, box.left, bottom) == kFrameGrey &&
+           windowColour(window, right, bottom) == kFrameGrey;
 }
 
 // At a whole multiple every window pixel is the colour of the page pixel it enlarges.
@@ -523,10 +543,11 @@ TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
         "w=$(xdotool search --name 'MOXYL II' | head -1)\n"
         "xdotool getwindowname $w >title1.txt\n"
         "xdotool key --window $w space; sleep 0.3\n"
-        "xdotool getwindowname $w >title2.txt\n"
+        "xdotool getwindowname $w >title2.txt; xwd -silent -id $w >paused.xwd\n"
         "wc -l <trace.jsonl >paused1.txt; sleep 0.5; wc -l <trace.jsonl >paused2.txt\n"
         "xdotool key --window $w space Right; sleep 0.3\n"
-        "xdotool getwindowname $w >title3.txt\n"
+        "xdotool getwindowname $w >title3.txt; xwd -silent -id $w >fast.xwd\n"
+        "xdotool key --window $w Left; sleep 0.3; xwd -silent -id $w >own.xwd\n"
         // Keys of the game: in a replay they must change nothing.
         "xdotool key --window $w Return b h q Return; sleep 0.3\n"
         "xdotool key --window $w Escape 2>/dev/null\n"
@@ -541,6 +562,20 @@ TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
     EXPECT_EQ(folder.read("title3.txt"), "MOXYL II - watching arcade_tricks.keys (2x)\n");
     EXPECT_EQ(folder.read("paused1.txt"), folder.read("paused2.txt"))
         << "the replay went on while paused";
+    // The state is shown over the picture as well, for a full screen shows no title; at
+    // the replay's own pace nothing is.
+    const Notice paused({NoticeLine{"Paused \xC4 Space goes on"}}, NoticePlace::kTop);
+    const Notice fast({NoticeLine{"2x \xC4 Left is slower"}}, NoticePlace::kTop);
+    WindowDump pausedDump, fastDump, ownDump;
+    std::string error;
+    ASSERT_TRUE(readWindowDump(folder.read("paused.xwd"), pausedDump, error)) << error;
+    ASSERT_TRUE(readWindowDump(folder.read("fast.xwd"), fastDump, error)) << error;
+    ASSERT_TRUE(readWindowDump(folder.read("own.xwd"), ownDump, error)) << error;
+    EXPECT_TRUE(framed(pausedDump, paused.box())) << "no notice while paused";
+    EXPECT_TRUE(framed(fastDump, fast.box())) << "no notice at 2x";
+    EXPECT_FALSE(framed(fastDump, paused.box()));
+    EXPECT_FALSE(framed(ownDump, fast.box()) || framed(ownDump, paused.box()))
+        << "a notice at the replay's own pace";
     EXPECT_NE(folder.read("stdout.txt").find("Thanks for riding"), std::string::npos);
     EXPECT_EQ(folder.read("bikehigh.sco"), records);
 
@@ -680,5 +715,219 @@ TEST_F(RememberedWindow, WholePixelsFullScreenCentresTheLargestWholeMultiple) {
     EXPECT_GT(lit, 1000) << "the crash screen should show more than a black page";
     EXPECT_NE(readBytes(memoryFile()).find("\nscaling whole\n"), std::string::npos);
 }
+
+// The title screen, left as it is: its blue words and its speed gauge stand still.
+const std::string kTitle = "seed 1\nclock 43200\n";
+
+// The readable view changes what the window shows, and nothing of what the game drew:
+// the page of tick 400 is the same, byte for byte; the blue words are shown lifted; the
+// gauge gets its marks.
+TEST(WindowContrast, ChangesTheColoursShownAndNotThePage) {
+    Play plain;
+    plain.keys = kTitle;
+    Play readable = plain;
+    readable.options = "--contrast";
+    Shown as, lifted;
+    ASSERT_TRUE(playInWindow(plain, as));
+    ASSERT_TRUE(playInWindow(readable, lifted));
+    EXPECT_EQ(as.page.pixels, lifted.page.pixels) << "--shot saw the readable view";
+    EXPECT_EQ(as.page.palette, lifted.page.palette);
+    ASSERT_EQ(lifted.window.width, kScreenWidth);
+    ASSERT_EQ(as.window.width, kScreenWidth);
+
+    const Rgb6 blue = readableColour(1, Rgb6{0, 0, 42});
+    const std::array<uint8_t, 3> liftedBlue{widenComponent(blue.r), widenComponent(blue.g),
+                                            widenComponent(blue.b)};
+    int blues = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (as.page.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] != 1) continue;
+            ASSERT_EQ(windowColour(as.window, x, y), (std::array<uint8_t, 3>{0, 0, 170}))
+                << x << ", " << y;
+            ASSERT_EQ(windowColour(lifted.window, x, y), liftedBlue) << x << ", " << y;
+            ++blues;
+        }
+    }
+    EXPECT_GT(blues, 1000) << "the title's blue words";
+
+    const std::array<uint8_t, 3> white{255, 255, 255}, black{0, 0, 0};
+    for (int x : {353, 447}) {
+        EXPECT_EQ(windowColour(lifted.window, x, 206), white) << "no mark at " << x;
+        EXPECT_EQ(windowColour(as.window, x, 206), black) << "a mark without --contrast";
+    }
+}
+
+// Played with the readable view, a game's trace and its screenshot are those of the
+// same script played headless.
+TEST(WindowContrast, LeavesTheTraceAndTheShotAsTheyAre) {
+    GameFolder folder;
+    Play play;
+    play.folder = &folder;
+    play.options = "--contrast --trace trace.jsonl";
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    const std::string windowed = folder.read("trace.jsonl");
+
+    GameFolder headless;
+    GameRun run = headless.run(kCrash, {"--max-ticks", "600", "--shot", "t400:page.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(windowed, headless.read("trace.jsonl"));
+    EXPECT_GT(std::count(windowed.begin(), windowed.end(), '\n'), 20);
+    EXPECT_EQ(folder.read("page.png"), headless.read("page.png"));
+}
+
+// F12 writes the shown page, as --shot does, to shots/, says where on standard error and
+// over the picture; a script's game goes on as it would.
+TEST(WindowScreenshot, WritesTheShownPageAndSaysWhere) {
+    GameFolder folder;
+    Play play;
+    play.folder = &folder;
+    play.then = "w=$(xdotool search --name 'MOXYL II' | head -1); xdotool key --window $w F12; "
+                "sleep 0.3; ls shots >extra.txt";
+    Shown shown;
+    ASSERT_TRUE(playInWindow(play, shown));
+    std::string name = shown.extra;
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    ASSERT_TRUE(name.starts_with("moxyl-") && name.ends_with(".png") &&
+                name.find('\n') == std::string::npos)
+        << "shots/ holds: " << shown.extra;
+    EXPECT_NE(shown.err.find("moxyl: screenshot saved to " + folder.path("shots/" + name)),
+              std::string::npos)
+        << shown.err;
+
+    // The crash screen stands still from tick 400 on: the shot is that page.
+    IndexedImage shot;
+    std::string error;
+    ASSERT_TRUE(readIndexedPng(folder.path("shots/" + name), shot, error)) << error;
+    EXPECT_EQ(shot.width, kScreenWidth);
+    EXPECT_EQ(shot.pixels, shown.page.pixels);
+    EXPECT_EQ(shot.palette, shown.page.palette);
+
+    const Notice said({NoticeLine{"Saved shots/" + name}}, NoticePlace::kTop);
+    EXPECT_TRUE(framed(shown.window, said.box())) << "no note over the picture";
+}
+
+#ifdef MOXYL_WINDOW
+// A game played by hand: F1 shows the help and stops the game's clock; the key that
+// closes it, and F1, never reach the game; F12 while it shows writes the game's page,
+// without the help. Each step writes "name value" lines to marks.txt.
+TEST(HelpInAWindow, PausesTheGameAndNoKeyReachesIt) {
+    ASSERT_EQ(std::system("{ command -v Xvfb && command -v xwd && command -v xdotool; } "
+                          ">/dev/null"),
+              0)
+        << "Xvfb, xwd and xdotool are needed: scripts/install-deps.sh installs them";
+    GameFolder folder;
+    const std::string script = "set -u\n" + virtualDisplay("1024x768") + shellQuote(MOXYL_BINARY) +
+                               R"( --trace trace.jsonl --record played.keys --max-ticks 20000 >stdout.txt 2>stderr.txt &
+pid=$!
+fail() { echo "$1" >failed.txt; kill $pid; kill $xvfb; exit 1; }
+lines() { wc -l <trace.jsonl 2>/dev/null || echo 0; }
+cpu() { awk '{ print $14 + $15 }' /proc/$pid/stat; }
+mark() { echo "$1 $2" >>marks.txt; }
+grow() {  # waits until the trace is $1 lines longer than $2 (at most 10 s)
+  n=0; while [ $(lines) -lt $(($2 + $1)) ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
+}
+settle() {  # waits until the trace has stood still for 0.3 s (at most 10 s)
+  last=-1 still=0 n=0
+  while [ $still -lt 3 ] && [ $n -lt 100 ]; do
+    now=$(lines); if [ $now -eq $last ]; then still=$((still + 1)); else still=0; fi
+    last=$now; sleep 0.1; n=$((n + 1))
+  done
+}
+mark hz $(getconf CLK_TCK)
+game=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)
+[ -n "$game" ] || fail "no window"
+xdotool windowfocus --sync $game
+xdotool key Return; grow 10 0
+[ $(lines) -ge 10 ] || fail "the game did not start"
+xdotool key F1; settle
+mark help-from $(lines); c=$(cpu); sleep 0.5; mark help-to $(lines); mark help-cpu $(($(cpu) - c))
+xwd -silent -id $game >help.xwd
+xdotool key F12; sleep 0.3
+xdotool key x; grow 5 $(lines)
+mark on $(lines)
+xwd -silent -id $game >after.xwd
+xdotool key Escape
+wait $pid; status=$?
+kill $xvfb; wait $xvfb
+exit $status
+)";
+    folder.write("help.sh", script);
+    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh help.sh").c_str());
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
+        << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
+
+    std::map<std::string, long> m;
+    {
+        std::istringstream in(folder.read("marks.txt"));
+        std::string name;
+        long value = 0;
+        while (in >> name >> value) m[name] = value;
+    }
+    ASSERT_TRUE(m.contains("on")) << folder.read("marks.txt");
+    EXPECT_EQ(m["help-to"], m["help-from"]) << "passes were played while the help showed";
+    EXPECT_LT(m["help-cpu"], m["hz"] / 10) << "processor ticks in half a second of help";
+    EXPECT_GE(m["on"], m["help-to"] + 5) << "the game did not go on after a key";
+
+    // The clock stood still: no pass took more retraces than a pass takes.
+    std::istringstream trace(folder.read("trace.jsonl"));
+    long lastTick = -1;
+    for (std::string line; std::getline(trace, line);) {
+        const long tick = nlohmann::json::parse(line).at("tick");
+        if (lastTick >= 0) EXPECT_LE(tick - lastTick, 6);
+        lastTick = tick;
+    }
+    // Only the game's own keys were played, and the game is the one its recording plays.
+    std::istringstream played(folder.read("played.keys"));
+    std::vector<std::string> keys;
+    for (std::string line; std::getline(played, line);) {
+        if (line[0] == 't') keys.push_back(line.substr(line.find(' ') + 1));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"enter", "esc"})) << folder.read("played.keys");
+    GameFolder again;
+    again.write("played.keys", folder.read("played.keys"));
+    GameRun replayed = again.run("", {"--script", "played.keys"});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(again.read("trace.jsonl"), folder.read("trace.jsonl"));
+
+    // The help over the picture while it showed, and the picture alone after.
+    WindowDump help, after;
+    std::string error;
+    ASSERT_TRUE(readWindowDump(folder.read("help.xwd"), help, error)) << error;
+    ASSERT_TRUE(readWindowDump(folder.read("after.xwd"), after, error)) << error;
+    ASSERT_EQ(help.width, kScreenWidth);
+    const Notice shownHelp = helpNotice(helpRows(defaultKeyboard(), defaultControllerMap()));
+    EXPECT_TRUE(framed(help, shownHelp.box())) << "no help in the window";
+    EXPECT_FALSE(framed(after, shownHelp.box())) << "the help stayed after the game went on";
+
+    // F12 while the help showed: the game's page, as the window shows it outside the help.
+    const std::string err = folder.read("stderr.txt");
+    const std::string said = "moxyl: screenshot saved to ";
+    const std::size_t at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string file = err.substr(at + said.size(), err.find('\n', at) - at - said.size());
+    IndexedImage shot;
+    ASSERT_TRUE(readIndexedPng(file, shot, error)) << file << ": " << error;
+    const NoticeBox box = shownHelp.box();
+    // Under the help, where the window shows its words, the shot shows the game's page.
+    const std::array<uint8_t, 3> white{255, 255, 255}, yellow{255, 255, 85};
+    int inked = 0, inkedInShot = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const auto& colour = shot.rgb[shot.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]];
+            const bool underHelp = x >= box.left && x < box.left + box.width && y >= box.top &&
+                                   y < box.top + box.height;
+            if (!underHelp) {
+                ASSERT_EQ(windowColour(help, x, y), colour) << x << ", " << y;
+            } else if (windowColour(help, x, y) == white || windowColour(help, x, y) == yellow) {
+                ++inked;
+                inkedInShot += windowColour(help, x, y) == colour;
+            }
+        }
+    }
+    EXPECT_GT(inked, 5000) << "the help's words";
+    EXPECT_LT(inkedInShot, inked / 10) << "the help is in the screenshot";
+}
+#endif
 
 }  // namespace

@@ -18,6 +18,7 @@ import {
 } from './page_kit.mjs';
 import { twoTabs, threeTabsAtOnce } from './tabs_test.mjs';
 import { pausing } from './pause_test.mjs';
+import { overlays } from './overlays_test.mjs';
 import { phoneInPortrait, phoneInLandscape } from './touch_test.mjs';
 import { controllers } from './controller_test.mjs';
 import { webApp } from './offline_test.mjs';
@@ -288,7 +289,7 @@ const browser = await chromium.launch({ executablePath: chromiumPath });
 const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
-  phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
+  overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
   crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun,
 };
 try {
