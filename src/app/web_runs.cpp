@@ -1,17 +1,19 @@
 #include "app/web_runs.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
-#include "harness/run_clip.h"
-#include "platform/headless_backend.h"
 #include "platform/web_backend.h"
 
 void CrashClipOffer::passBegun(Machine& m) {
     WatcherInFront::passBegun(m);
     inPass_ = true;
     begunAt_ = m.tick();
+    if (!riding_) {
+        // The first pass of a run: the page puts the title screen's controls away.
+        riding_ = true;
+        webRiding(true);
+    }
 }
 
 void CrashClipOffer::retraceEnded(Machine& m) {
@@ -35,6 +37,8 @@ void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char*
         // The run is over: its keys are no longer the run under way's.
         if (offered_) webOfferClip(false);
         offered_ = false;
+        riding_ = false;
+        webRiding(false);
         frameDelay_ = -1;
     }
 }
@@ -42,12 +46,5 @@ void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char*
 void CrashClipOffer::makeClip(const Machine& m) {
     // The first picture of a replay is presented at the retrace after its first tick.
     const int64_t from = std::max(keeper_.runStartTick() + 1, crashAt_ - kCrashClipTicks + 1);
-    std::string error;
-    std::optional<std::string> gif =
-        clipOfRun(keeper_.runSoFar(m), tail_, from, m.tick(), makeHeadlessBackend(), error);
-    if (gif) {
-        webDeliverClip(*gif, "moxyl-crash.gif");
-    } else {
-        webClipFailed(error);
-    }
+    webMakeClip(keeper_.runSoFar(m), tail_, from, m.tick());
 }

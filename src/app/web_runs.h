@@ -1,6 +1,7 @@
 // The browser page's runs: in front of the run keeper (which records every program run
 // and keeps the record runs, in the page's storage), it sees the crash screens come and
-// offers the clip of the run, made from the run's recording when the player asks.
+// offers the clip of the run, made from the run's recording when the player asks. It
+// also tells the page when a run begins and ends, so the page shows the controls of play.
 #pragma once
 
 #include <cstdint>
@@ -34,4 +35,5 @@ private:
     int frameDelay_ = -1;  // the game's, known from the second pass of a run
     bool offered_ = false;
     int64_t crashAt_ = 0;
+    bool riding_ = false;  // between a run's first pass and its end
 };
