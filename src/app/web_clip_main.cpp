@@ -1,9 +1,9 @@
 // The page's clip maker, a module of its own (no main: its worker calls it) that the
 // page starts in a worker the first time a clip is asked for: the game's first picture
-// never waits for the clip encoder, and the game plays on while the clip is made. It replays the run's
-// recording so far on a headless machine (harness/run_clip.cpp) and keeps the GIF, or
-// the cause it could not be made, until the worker's script (web/clip_worker.js)
-// has read it.
+// never waits for the clip encoder, and the game plays on while the clip is made. It
+// replays the run's recording so far on a headless machine (harness/run_clip.cpp) and
+// keeps the GIF, or the cause it could not be made, until the worker's script
+// (web/clip_worker.js) has read it.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -37,8 +37,12 @@ int moxylMakeClip(const char* recording, const char* tail, double from, double t
     return gif ? 1 : 0;
 }
 
-const char* moxylClipData() { return made.data(); }
+const char* moxylClipData() {
+    return made.data();
+}
 
-int moxylClipSize() { return static_cast<int>(made.size()); }
+int moxylClipSize() {
+    return static_cast<int>(made.size());
+}
 
 }  // extern "C"
