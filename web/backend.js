@@ -1,7 +1,8 @@
 // The page's half of the browser back end (src/platform/web_backend.cpp calls it):
 // the canvas, the keys (web/input.js), the bell, the retrace clock's wait and its
-// pause, the data files (web/storage.js) and the clip of a run. It runs inside the game's module, so
-// FS is at hand; the words on the page itself belong to index.html (window.moxylPage).
+// pause, the data files (web/storage.js) and the clip of a run (made in a worker). It
+// runs inside the game's module, so FS is at hand; the words on the page itself belong
+// to index.html (window.moxylPage).
 
 Module.moxylWeb = (function () {
   'use strict';
@@ -125,21 +126,58 @@ Module.moxylWeb = (function () {
   // --- The clip of a run, after a crash ---------------------------------------------------
 
   // The game offers the clip while its crash screens are up; the page's button asks for
-  // it, and the game makes it at its next retrace and hands over the GIF's bytes.
+  // it, and the game hands over the run's recording at its next retrace. The clip is drawn
+  // by a program of its own (moxyl-clip.js, the game again with the clip encoder) in a
+  // worker, started the first time it is needed and kept for the next: the page's first
+  // picture never waits for it, and the game plays on while it works.
+  var CLIP_NAME = 'moxyl-crash.gif';
   var clipWanted = false;
   var clipUrl = null;
   var clips = 0;
+  var clipMaker = null;
+  var clipJobs = 0;
 
   function offerClip(offered) {
     if (!offered) clipWanted = false;
     page.clipOffered(offered);
   }
 
-  function deliverClip(bytes, name) {
+  function deliverClip(bytes) {
     if (clipUrl) URL.revokeObjectURL(clipUrl);
     clipUrl = URL.createObjectURL(new Blob([bytes], { type: 'image/gif' }));
     clips += 1;
-    page.clipReady(clipUrl, name);
+    page.clipReady(clipUrl, CLIP_NAME);
+  }
+
+  function startClipMaker() {
+    var maker;
+    try {
+      maker = new Worker('moxyl-clip.js');
+    } catch (e) {
+      page.clipFailed('the clip maker could not be started (' + e.message + ')');
+      return null;
+    }
+    maker.onmessage = function (event) {
+      if (event.data.gif) deliverClip(event.data.gif);
+      else page.clipFailed(event.data.error);
+    };
+    // A maker that could not be loaded (moxyl-clip.js or its WebAssembly) is started afresh
+    // for the next clip.
+    maker.onerror = function (event) {
+      event.preventDefault();
+      if (clipMaker === maker) clipMaker = null;
+      maker.terminate();
+      page.clipFailed('the clip maker could not be loaded (moxyl-clip.js' +
+                      (event.message ? ': ' + event.message : '') + ')');
+    };
+    return maker;
+  }
+
+  function makeClip(recording, tail, from, to) {
+    if (!clipMaker) clipMaker = startClipMaker();
+    if (!clipMaker) return;
+    clipJobs += 1;
+    clipMaker.postMessage({ id: clipJobs, recording: recording, tail: tail, from: from, to: to });
   }
 
   // --- Screenshots: the page as the game drew it, as an 8-bit PNG ------------------------
@@ -311,9 +349,10 @@ Module.moxylWeb = (function () {
       clipWanted = false;
       return wanted;
     },
-    deliverClip: deliverClip,
-    clipFailed: function (cause) {
-      page.clipFailed(cause);
+    makeClip: makeClip,
+    // A run has begun or ended: the page shows the controls of play or of the title screen.
+    riding: function (on) {
+      page.riding(on);
     },
     eraseDataFiles: files.eraseDataFiles,
     readDataFile: files.readDataFile,
@@ -337,6 +376,7 @@ Module.moxylWeb = (function () {
         clips: clips,
         shots: shots,
         helping: paused && helping,
+        clipMaker: clipMaker !== null,
       };
     },
   };

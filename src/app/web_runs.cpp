@@ -1,12 +1,18 @@
 #include "app/web_runs.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
-#include "harness/run_clip.h"
-#include "platform/headless_backend.h"
 #include "platform/web_backend.h"
+
+void CrashClipOffer::passBegun(Machine& m) {
+    WatcherInFront::passBegun(m);
+    if (!riding_) {
+        // The first pass of a run: the page puts the title screen's controls away.
+        riding_ = true;
+        webRiding(true);
+    }
+}
 
 void CrashClipOffer::crashed(const Machine& m, const Crash& crash) {
     WatcherInFront::crashed(m, crash);
@@ -23,22 +29,17 @@ void CrashClipOffer::retraceEnded(Machine& m) {
 
 void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char* end) {
     WatcherInFront::passEnded(g, m, end);
-    if (offered_ && std::string_view(end) != "swap") {
+    if (std::string_view(end) != "swap") {
         // The run is over: its keys are no longer the run under way's.
-        webOfferClip(false);
+        if (offered_) webOfferClip(false);
         offered_ = false;
+        riding_ = false;
+        webRiding(false);
     }
 }
 
 void CrashClipOffer::makeClip(const Machine& m) {
     // The first picture of a replay is presented at the retrace after its first tick.
     const int64_t from = std::max(keeper_.runStartTick() + 1, crashAt_ - kCrashClipTicks + 1);
-    std::string error;
-    std::optional<std::string> gif =
-        clipOfRun(keeper_.runSoFar(m), tail_, from, m.tick(), makeHeadlessBackend(), error);
-    if (gif) {
-        webDeliverClip(*gif, "moxyl-crash.gif");
-    } else {
-        webClipFailed(error);
-    }
+    webMakeClip(keeper_.runSoFar(m), tail_, from, m.tick());
 }

@@ -1,6 +1,7 @@
 // The browser page's runs: in front of the run keeper (which records every program run
 // and keeps the record runs, in the page's storage), it hears of a crash and offers the
-// clip of the run, made from the run's recording when the player asks.
+// clip of the run, made from the run's recording when the player asks. It also tells the
+// page when a run begins and ends, so the page shows the controls of play.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ public:
         : WatcherInFront(keeper, keeper), keeper_(keeper), tail_(std::move(tail)) {}
 
     void retraceEnded(Machine& m) override;
+    void passBegun(Machine& m) override;
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
     void crashed(const Machine& m, const Crash& crash) override;
 
@@ -31,4 +33,5 @@ private:
     std::string tail_;
     bool offered_ = false;
     int64_t crashAt_ = 0;
+    bool riding_ = false;  // between a run's first pass and its end
 };

@@ -54,12 +54,12 @@ EM_JS(char*, webFolder, (), {
     stringToUTF8(folder, text, size);
     return text;
 });
+EM_JS(void, webRide, (int riding), { Module.moxylWeb.riding(riding !== 0); });
 EM_JS(void, webOffer, (int offered), { Module.moxylWeb.offerClip(offered !== 0); });
 EM_JS(int, webTakeClipRequest, (), { return Module.moxylWeb.takeClipRequest() ? 1 : 0; });
-EM_JS(void, webClipBytes, (const char* bytes, int size, const char* name), {
-    Module.moxylWeb.deliverClip(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name));
+EM_JS(void, webClipOf, (const char* recording, const char* tail, double from, double to), {
+    Module.moxylWeb.makeClip(UTF8ToString(recording), UTF8ToString(tail), from, to);
 });
-EM_JS(void, webClipError, (const char* cause), { Module.moxylWeb.clipFailed(UTF8ToString(cause)); });
 // Whether the page's readable-contrast switch is on.
 EM_JS(int, webContrast, (), { return Module.moxylWeb.contrast() ? 1 : 0; });
 // Whether the player asked for a screenshot since the last call.
@@ -185,14 +185,16 @@ std::string webDataFolder() {
 
 bool claimWebFile(const std::string& name) { return webClaim(name.c_str()) != 0; }
 
+void webRiding(bool riding) { webRide(riding ? 1 : 0); }
+
 void webOfferClip(bool offered) { webOffer(offered ? 1 : 0); }
 
 bool webClipWanted() { return webTakeClipRequest() != 0; }
 
-void webDeliverClip(const std::string& bytes, const std::string& name) {
-    webClipBytes(bytes.data(), static_cast<int>(bytes.size()), name.c_str());
+void webMakeClip(const std::string& recording, const std::string& tail, int64_t from,
+                 int64_t to) {
+    webClipOf(recording.c_str(), tail.c_str(), static_cast<double>(from),
+              static_cast<double>(to));
 }
-
-void webClipFailed(const std::string& cause) { webClipError(cause.c_str()); }
 
 void webProgramEnded(int status) { webEnded(status); }

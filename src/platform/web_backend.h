@@ -5,6 +5,7 @@
 // web/storage.js); only the browser build compiles this.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,14 +29,20 @@ double webLocalTimeOfDay();
 // a new file of this tab: false when another tab holds it already.
 bool claimWebFile(const std::string& name);
 
+// A run has begun (true) or ended (false): the page shows the controls of play or those of
+// the title screen.
+void webRiding(bool riding);
+
 // The page offers (or stops offering) to download a clip of the run under way.
 void webOfferClip(bool offered);
 // Whether the player asked for the clip since the last call.
 bool webClipWanted();
-// Hands the page the clip's GIF bytes, to download as `name`.
-void webDeliverClip(const std::string& bytes, const std::string& name);
-// The clip could not be made: the page says why.
-void webClipFailed(const std::string& cause);
+// Has the page make the clip of ticks `from` to `to` of the run `recording` (a key script
+// as the run keeper cuts it, played with the command-line tail `tail`) and download it,
+// or say why it could not. The clip is made by a program of its own (app/web_clip_main.cpp)
+// in a worker, loaded the first time: the game plays on meanwhile.
+void webMakeClip(const std::string& recording, const std::string& tail, int64_t from,
+                 int64_t to);
 
 // Tells the page that the program has ended with `status`.
 void webProgramEnded(int status);

@@ -24,6 +24,7 @@ import { controllers } from './controller_test.mjs';
 import { webApp } from './offline_test.mjs';
 import { pageAround, neitherKeyboardNorTouch } from './page_test.mjs';
 import { crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun } from './runs_test.mjs';
+import { layoutAtEverySize } from './layout_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -290,7 +291,7 @@ const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
-  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun,
+  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

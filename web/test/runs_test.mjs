@@ -8,7 +8,7 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
   WAIT_MS, until, titleShown, check, expect, pause, press, shot, openGame, startRide, landStandingJump,
-  crashWithKickout, keysUntilTitle, counts, canvasDigest, checkSteps,
+  crashWithKickout, keysUntilTitle, counts, canvasDigest, checkSteps, pictureBox, overlap,
 } from './page_kit.mjs';
 import { switchableVisibility } from './pause_test.mjs';
 
@@ -129,6 +129,11 @@ export async function crashClip(browser, url) {
       await crashWithKickout(page);
       await page.waitForSelector('#clip', { state: 'visible', timeout: WAIT_MS });
       expect((await page.textContent('#clip')) === 'Download clip of this run', 'the button has other words');
+      const button = await page.locator('#clip').boundingBox();
+      const picture = await pictureBox(page);
+      expect(!overlap({ left: button.x, top: button.y, right: button.x + button.width, bottom: button.y + button.height },
+        { ...picture.canvas, right: picture.canvas.left + picture.canvas.width, bottom: picture.canvas.top + picture.canvas.height }),
+        `the button ${JSON.stringify(button)} lies over the canvas ${JSON.stringify(picture.canvas)}`);
     }],
     ['the clip downloads as a GIF whose frames decode and whose last picture is the crash screen', async () => {
       const before = await canvasSettles(page);
@@ -160,6 +165,8 @@ export async function crashClip(browser, url) {
     ['the game plays on; the run and its record run are kept in the storage, the button goes', async () => {
       await keysUntilTitle(page);
       expect(!(await page.isVisible('#clip')), 'the clip is still offered on the title screen');
+      expect(!(await page.evaluate(() => document.body.classList.contains('riding'))),
+        'the page still shows the controls of a ride on the title screen');
       stored = await storedRuns(page);
       const runs = runNames(stored);
       expect(runs.length === 1, `the storage holds the runs ${JSON.stringify(runs)}`);
