@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -36,6 +37,9 @@ Machine::~Machine() = default;
 
 void Machine::waitRetrace(int n) {
     for (int i = 0; i < n; ++i) {
+        // The counter never wraps round to the past: a run set to start near its end (a
+        // key script's start is kept far below it) stops there.
+        if (tick_ == INT64_MAX) throw ProgramEnd{1, "the retrace counter has reached its end"};
         ++tick_;
         // The back end counts its wall clock from the first tick, whatever number it has.
         backend_->waitForTick(tick_ - setup_.startTick);
@@ -130,9 +134,13 @@ void Machine::restoreTextMode() {
     backend_->closeDisplay();
 }
 
-void Machine::printLine(const std::string& line) { std::cout << line << '\n' << std::flush; }
+void Machine::printLine(const std::string& line) {
+    std::cout << line << '\n' << std::flush;
+}
 
-void printError(const std::string& message) { std::cerr << kMessagePrefix << message << '\n'; }
+void printError(const std::string& message) {
+    std::cerr << kMessagePrefix << message << '\n';
+}
 
 void Machine::fail(const std::string& message, int status) {
     restoreTextMode();
@@ -149,4 +157,3 @@ std::optional<std::string> Machine::readFile(const std::string& name, std::strin
 bool Machine::saveFile(const std::string& name, const std::string& bytes, std::string& error) {
     return saveFileAtomically(name, bytes, error) && backend_->fileSaved(name, error);
 }
-
