@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 
 #include "harness/run_keeper.h"
@@ -10,7 +13,57 @@ namespace {
 
 constexpr const char* kVersion = "MOXYL II 2.0.0";
 
+// Where an output goes: its absolute place with the links of its existing part followed,
+// and the file already there (by device and inode, through any other name).
+struct OutputPlace {
+    std::string option, file;
+    std::filesystem::path place;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+OutputPlace placeOfOutput(const std::string& option, const std::string& file) {
+    namespace fs = std::filesystem;
+    OutputPlace out{option, file, fs::path(file).lexically_normal()};
+    std::error_code ec;
+    fs::path absolute = fs::absolute(file, ec);
+    if (!ec) {
+        fs::path place = fs::weakly_canonical(absolute, ec);
+        out.place = ec ? absolute.lexically_normal() : place;
+    }
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        out.exists = true;
+        out.device = st.st_dev;
+        out.inode = st.st_ino;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::optional<std::string> outputNamedTwice(const CommandLine& line) {
+    std::vector<OutputPlace> outputs;
+    if (!line.record.empty()) outputs.push_back(placeOfOutput("--record", line.record));
+    if (!line.trace.empty()) outputs.push_back(placeOfOutput("--trace", line.trace));
+    for (const ShotRequest& s : line.shots) outputs.push_back(placeOfOutput("--shot", s.file));
+    for (const ClipRequest& c : line.clips) outputs.push_back(placeOfOutput("--clip", c.file));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const OutputPlace& a = outputs[j];
+            const OutputPlace& b = outputs[i];
+            const bool sameFile =
+                a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+            if (sameFile || a.place == b.place) {
+                // Written twice, one of them would be lost, and which one would be chance.
+                return a.option + " " + a.file + " and " + b.option + " " + b.file +
+                       ": the same file named twice; give each output a file of its own";
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<ShotRequest> parseShot(const std::string& text) {
     std::size_t colon = text.find(':');
@@ -132,12 +185,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         line.shots.push_back(*shot);
     }
     for (const std::string& text : clips) {
-        std::optional<ClipRequest> clip = parseClip(text);
+        std::string why;
+        std::optional<ClipRequest> clip = parseClip(text, why);
         if (!clip) {
-            std::cerr
-                << "moxyl: --clip: '" << text
-                << "' is not FROM-TO:FILE.gif (FROM and TO are tN or fN, TO not before FROM)\n"
-                << "Run with --help for more information.\n";
+            std::cerr << "moxyl: --clip: '" << text << "': " << why << "\n"
+                      << "Run with --help for more information.\n";
             return {std::nullopt, 2};
         }
         line.clips.push_back(*clip);
@@ -146,6 +198,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         std::cerr << "moxyl: " << what << "\nRun with --help for more information.\n";
         return ParsedCommandLine{std::nullopt, 2};
     };
+    if (std::optional<std::string> twice = outputNamedTwice(line)) return wrong(*twice);
     if (!line.watch.empty() && !line.script.empty()) {
         return wrong("--watch and --script: give one of them");
     }

@@ -37,5 +37,9 @@ struct ParsedCommandLine {
 // command line prints one line naming the problem and the usage hint, status 2.
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 
+// The line naming an output file given twice (across --record, --trace, --shot and --clip:
+// the same place, or the same file through another name), or nullopt.
+std::optional<std::string> outputNamedTwice(const CommandLine& line);
+
 // Reads "tN:FILE.png" or "fN:FILE.png"; nullopt when it is not of that form.
 std::optional<ShotRequest> parseShot(const std::string& text);

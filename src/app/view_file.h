@@ -1,26 +1,11 @@
-// The player's view settings: a small text file beside the data files (with --user-data,
-// in the user data folder), for what a display shows and never for the game's rules:
-//
-//   # the readable-contrast view
-//   contrast on
-//
-// A line it leaves out keeps its default (off).
+// The player's view settings, read from view.txt beside the data files (with --user-data,
+// in the user data folder); its format is formats/view_file.h.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 
-constexpr const char* kViewFile = "view.txt";
+#include "formats/view_file.h"
 
-struct ViewSettings {
-    bool contrast = false;
-    bool operator==(const ViewSettings&) const = default;
-};
-
-// The settings of `text`, or nullopt with "name:line: what is wrong" in `error`.
-std::optional<ViewSettings> parseViewSettings(std::string_view text, const std::string& name,
-                                              std::string& error);
 // The settings of the file at `path`: the defaults when there is no such file. A file that
 // cannot be read or holds a bad line gives the defaults as well, with the cause in `error`
 // (otherwise left empty), for the player to read.

@@ -5,6 +5,7 @@
 
 #include "formats/text_lines.h"
 #include "machine/key_table.h"
+#include "machine/shown_bytes.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::optional<ControllerMap> parseControllerMap(std::string_view text, const std
         std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
             return fail("expected a control, '=' and a key (as in 'a = space'), found '" +
-                        std::string(line) + "'");
+                        shownBytes(line) + "'");
         }
         std::string_view controlName = trimBlanks(line.substr(0, equals));
         std::string_view keyName = trimBlanks(line.substr(equals + 1));
@@ -48,7 +49,7 @@ std::optional<ControllerMap> parseControllerMap(std::string_view text, const std
             if (lower == "guide") {
                 return fail("the Guide button always pauses the game; it cannot be mapped");
             }
-            return fail("unknown control '" + std::string(controlName) + "' (the controls are " +
+            return fail("unknown control '" + shownBytes(controlName) + "' (the controls are " +
                         allControlNames() + ")");
         }
         auto index = static_cast<std::size_t>(*control);
@@ -63,7 +64,7 @@ std::optional<ControllerMap> parseControllerMap(std::string_view text, const std
         } else if (std::optional<std::string> key = keyFromName(keyName)) {
             map.keys[index] = *key;
         } else {
-            return fail("unknown key '" + std::string(keyName) +
+            return fail("unknown key '" + shownBytes(keyName) +
                         "' (keys are named as in key scripts: space, enter, esc, backspace, tab, "
                         "up, down, left, right, f1 to f10, one printable character, chr:N, ext:N; "
                         "or none)");

@@ -42,7 +42,8 @@ struct Rect {
 
 }  // namespace
 
-std::optional<ClipRequest> parseClip(const std::string& text) {
+std::optional<ClipRequest> parseClip(const std::string& text, std::string& why) {
+    why = "it is not FROM-TO:FILE.gif (FROM and TO are tN or fN)";
     std::size_t colon = text.find(':');
     if (colon == std::string::npos) return std::nullopt;
     std::string_view span(text.data(), colon);
@@ -51,10 +52,20 @@ std::optional<ClipRequest> parseClip(const std::string& text) {
     std::optional<ShotRequest> from = parseMoment(span.substr(0, dash));
     std::optional<ShotRequest> to = parseMoment(span.substr(dash + 1));
     if (!from || !to) return std::nullopt;
-    if (from->atPass == to->atPass && to->at < from->at) return std::nullopt;
     std::string file = text.substr(colon + 1);
     if (file.size() < 5 || file.substr(file.size() - 4) != ".gif") return std::nullopt;
-    return ClipRequest{*from, *to, file};
+    // Ticks and passes do not keep step (a pass lasts as many retraces as it waits), so
+    // a span of one against the other could end anywhere, even before it begins.
+    if (from->atPass != to->atPass) {
+        why = "FROM and TO are both ticks (tN-tM) or both passes (fN-fM), not one of each";
+        return std::nullopt;
+    }
+    if (to->at < from->at) {
+        why = "TO comes before FROM";
+        return std::nullopt;
+    }
+    why.clear();
+    return ClipRequest{*from, *to, file, true};
 }
 
 int clipDelay(int64_t first, int64_t a, int64_t b) {
@@ -334,8 +345,17 @@ bool ClipRecorder::finish(const Machine& m) {
             printError(request_.file + ": no clip written: the run ended before its first moment");
             return false;
         }
-        printError(request_.file + ": the run ended at tick " + std::to_string(m.tick()) +
-                   ", before the clip's last moment; the clip ends there");
+        const std::string ended = request_.file + ": the run ended at tick " +
+                                  std::to_string(m.tick()) + " (pass " + std::to_string(pass_) +
+                                  "), before the clip's last moment";
+        if (request_.whole) {
+            // Half a clip passed off as the one asked for would mislead: none is left.
+            printError(ended + "; no clip written");
+            gif_.reset();
+            failed_ = true;
+            return false;
+        }
+        printError(ended + "; the clip ends there");
         close(m.tick() + 1);
     }
     return done_ && !failed_;

@@ -20,10 +20,15 @@ struct ClipRequest {
     ShotRequest from;  // tN: from the picture presented at tick N; fN: from pass N's first retrace
     ShotRequest to;    // tN: to the picture presented at tick N; fN: to pass N's last retrace
     std::string file;  // FILE.gif
+    // A clip the run ends before its last moment: with `whole`, an error, and no file is
+    // left (a clip asked for on the command line); without, written up to the run's end
+    // (the clip of a run so far, whose replay ends where the run stood).
+    bool whole = false;
 };
 
-// Reads "FROM-TO:FILE.gif" with FROM and TO as tN or fN; nullopt when it is not of that form.
-std::optional<ClipRequest> parseClip(const std::string& text);
+// Reads "FROM-TO:FILE.gif" with FROM and TO both tN or both fN, TO not before FROM, as a
+// whole clip; nullopt with what is wrong in `why` when it is not of that form.
+std::optional<ClipRequest> parseClip(const std::string& text, std::string& why);
 
 // A viewer shows a delay under this many hundredths as a tenth of a second: a picture
 // that would last less is left out and the next one shows from its moment.
@@ -44,8 +49,9 @@ public:
     ClipRecorder(const ClipRecorder&) = delete;
     ClipRecorder& operator=(const ClipRecorder&) = delete;
 
-    // The program has ended: a clip begun is written up to here. False (the cause on
-    // standard error) when no clip could be written.
+    // The program has ended: a clip that reached its last moment is written; one begun
+    // and cut short is written up to here, or, when whole, removed. False (the cause on
+    // standard error) when no clip was written.
     bool finish(const Machine& m);
 
     void retraceCame(Machine& m) override;

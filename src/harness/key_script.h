@@ -20,18 +20,29 @@ struct KeyScript {
     std::optional<int64_t> startTick;  // tick N: the retrace counter starts at N
     std::optional<int64_t> end;        // end N: a replay stops at retrace N at the latest
     std::vector<RecordedFile> files;   // the data files as they were when it began
-    std::vector<ScriptKey> keys;
+    std::vector<ScriptKey> keys;       // one a line, in file order; a range stays one
 };
 
-// A range of passes "f1-100000" is expanded key by key; keep it to a sane size.
-// A million keys (over four hours of passes at 60 a second) take some 50 MB in
-// the script and as much again in the machine; ten million, from a line of a
-// dozen bytes, took over a gigabyte.
+// How much play a script may ask for. Counted in retraces, 60 a second.
+constexpr int64_t kRetracesADay = int64_t{24} * 3600 * 60;  // 5,184,000
+// A key comes at most a day after the latest moment of its kind named on the lines before
+// it (ticks after ticks, passes after passes), the first a day after the start: the
+// `tick` line's retrace (0 without one) or pass 0. Longer, nothing happens but waiting.
+constexpr int64_t kMostIdleRetraces = kRetracesADay;
+// No tick, no pass and no `end` is more than a week past the start.
+constexpr int64_t kMostScriptRetraces = 7 * kRetracesADay;  // 36,288,000
+// A run cut from a longer one starts within its first year (`tick`, at most 1,892,160,000).
+// With the week after it, every moment of a script fits 31 bits, and no count of ticks in
+// the machine or the harness comes near overflowing.
+constexpr int64_t kMostStartTick = 365 * kRetracesADay;
+// Keys in all, each of a range counted: a run that enters more spends its time on keys.
 constexpr int64_t kMaxScriptKeys = 1'000'000;
 
 // Parses a script's text. On a malformed line returns nullopt and sets `error` to
-// "<name>:<line>: <what is wrong>"; a script of more than `maxKeys` keys is malformed.
+// "<name>:<line>: <what is wrong>", the line's bytes shown escaped; a script that asks for
+// more than the limits above is malformed.
 std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string& name,
-                                        std::string& error, int64_t maxKeys = kMaxScriptKeys);
+                                        std::string& error);
 // Reads and parses a script file; the error names the file and, for a bad line, the line.
+// Should memory run out meanwhile, the program ends with one line and status 1.
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);

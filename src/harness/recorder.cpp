@@ -1,6 +1,7 @@
 #include "harness/recorder.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "harness/key_names.h"
@@ -34,13 +35,19 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
     if (!setup_.traceFile.empty() && !trace_.open(setup_.traceFile, error)) {
         throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace: " + error};
     }
-    // Scripted keys are replayed in order of their moment; ties keep file order. They
-    // move out of the setup: a long script is held once, not twice.
-    for (ScriptKey& k : setup_.script) (k.atPass ? passKeys_ : tickKeys_).push_back(std::move(k));
-    std::vector<ScriptKey>().swap(setup_.script);
-    auto byMoment = [](const ScriptKey& a, const ScriptKey& b) { return a.at < b.at; };
-    std::stable_sort(tickKeys_.begin(), tickKeys_.end(), byMoment);
-    std::stable_sort(passKeys_.begin(), passKeys_.end(), byMoment);
+    // Scripted keys are replayed in order of their moment; ties keep file order. Sorted
+    // where they stand, with nothing allocated: a long script is held once, not twice.
+    std::vector<ScriptKey>& keys = setup_.script;
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i].order = static_cast<uint32_t>(i);
+    std::sort(keys.begin(), keys.end(), [](const ScriptKey& a, const ScriptKey& b) {
+        return std::tie(a.atPass, a.first, a.order) < std::tie(b.atPass, b.first, b.order);
+    });
+    passKeysBegin_ = static_cast<std::size_t>(
+        std::partition_point(keys.begin(), keys.end(),
+                             [](const ScriptKey& k) { return !k.atPass; }) -
+        keys.begin());
+    nextPassKey_ = passKeysBegin_;
+    shotTaken_.assign(setup_.shots.size(), false);
 }
 
 void Recorder::attach(Machine& m, MachineWatcher* outer) {
@@ -51,8 +58,11 @@ void Recorder::attach(Machine& m, MachineWatcher* outer) {
         tickLimit_ = *setup_.maxTicks;
     } else if (headless_) {
         // Counted from the first tick, which a cut recording sets later than 0.
-        tickLimit_ = afterScript(std::max(m.tick(), tickKeys_.empty() ? 0 : tickKeys_.back().at));
+        const int64_t lastTickKey =
+            passKeysBegin_ == 0 ? 0 : setup_.script[passKeysBegin_ - 1].first;
+        tickLimit_ = afterScript(std::max(m.tick(), lastTickKey));
     }
+    lastTick_ = m.tick();
     takeScriptKeysAtTick(m);
 }
 
@@ -64,6 +74,15 @@ int Recorder::finish(int status) {
     }
     if (!trace_.close(error)) {
         printError(setup_.traceFile + ": cannot write the trace: " + error);
+        outputFailed_ = true;
+    }
+    // A screenshot asked for and never written is a fault of the run, not a success.
+    for (std::size_t i = 0; i < setup_.shots.size(); ++i) {
+        if (shotTaken_[i]) continue;
+        const ShotRequest& shot = setup_.shots[i];
+        printError(shot.file + ": no screenshot: the run ended at tick " +
+                   std::to_string(lastTick_) + " (pass " + std::to_string(moment_.pass) +
+                   "), before " + (shot.atPass ? "pass " : "tick ") + std::to_string(shot.at));
         outputFailed_ = true;
     }
     return status == 0 && outputFailed_ ? 1 : status;
@@ -79,12 +98,15 @@ void Recorder::writeRecording(const std::string& text) {
 // --- Retraces and keys -------------------------------------------------------
 
 void Recorder::retraceCame(Machine& m) {
-    for (const ShotRequest& shot : setup_.shots) {
-        if (!shot.atPass && shot.at == m.tick()) writeShot(m, m.screen.shownPage, shot.file);
+    lastTick_ = m.tick();
+    for (std::size_t i = 0; i < setup_.shots.size(); ++i) {
+        const ShotRequest& shot = setup_.shots[i];
+        if (!shot.atPass && shot.at == m.tick()) writeShot(m, i, m.screen.shownPage);
     }
 }
 
 void Recorder::retraceEnded(Machine& m) {
+    lastTick_ = m.tick();
     takeScriptKeysAtTick(m);
     if (tickLimit_ >= 0 && m.tick() >= tickLimit_) {
         throw ProgramEnd{0, "stopped after " + std::to_string(m.tick()) + " retraces"};
@@ -92,9 +114,45 @@ void Recorder::retraceEnded(Machine& m) {
 }
 
 void Recorder::takeScriptKeysAtTick(Machine& m) {
-    while (nextTickKey_ < tickKeys_.size() && tickKeys_[nextTickKey_].at <= m.tick()) {
-        m.enterKey(tickKeys_[nextTickKey_++].key);
+    const std::vector<ScriptKey>& keys = setup_.script;
+    while (nextTickKey_ < passKeysBegin_ && keys[nextTickKey_].first <= m.tick()) {
+        m.enterKey(keys[nextTickKey_++].key.str());
     }
+}
+
+bool Recorder::passKeysAhead() const {
+    return nextPassKey_ < setup_.script.size() || !passRanges_.empty();
+}
+
+void Recorder::takeScriptKeysAtPass(Machine& m) {
+    const std::vector<ScriptKey>& keys = setup_.script;
+    const int64_t pass = moment_.pass;
+    // The entries whose first pass has come join those under way, all in line order.
+    const std::size_t under = passRanges_.size();
+    while (nextPassKey_ < keys.size() && keys[nextPassKey_].first <= pass) {
+        passRanges_.push_back(static_cast<uint32_t>(nextPassKey_++));
+    }
+    auto byLine = [&keys](uint32_t a, uint32_t b) { return keys[a].order < keys[b].order; };
+    if (passRanges_.size() != under) {
+        std::sort(passRanges_.begin() + static_cast<std::ptrdiff_t>(under), passRanges_.end(),
+                  byLine);
+        std::inplace_merge(passRanges_.begin(),
+                           passRanges_.begin() + static_cast<std::ptrdiff_t>(under),
+                           passRanges_.end(), byLine);
+    }
+    // Each enters its key for every one of its passes since the last pass taken (for
+    // all but a key of pass 0, which enters with those of pass 1, that is this one), and
+    // stays while passes of it are to come.
+    std::size_t kept = 0;
+    for (uint32_t i : passRanges_) {
+        const ScriptKey& k = keys[i];
+        const int64_t due =
+            std::min<int64_t>(pass, k.last) - std::max<int64_t>(k.first, passesTaken_ + 1) + 1;
+        for (int64_t n = 0; n < due; ++n) m.enterKey(k.key.str());
+        if (k.last > pass) passRanges_[kept++] = i;
+    }
+    passRanges_.resize(kept);
+    passesTaken_ = pass;
 }
 
 void Recorder::keyEntered(const Machine& m, const std::string& key) {
@@ -109,10 +167,8 @@ void Recorder::keyEntered(const Machine& m, const std::string& key) {
 void Recorder::passBegun(Machine& m) {
     moment_ = PassMoment{moment_.pass + 1, m.timeOfDay(), m.draws()};
     enteringPassKeys_ = true;
-    const bool keysWereAhead = nextPassKey_ < passKeys_.size();
-    while (nextPassKey_ < passKeys_.size() && passKeys_[nextPassKey_].at <= moment_.pass) {
-        m.enterKey(passKeys_[nextPassKey_++].key);
-    }
+    const bool keysWereAhead = passKeysAhead();
+    takeScriptKeysAtPass(m);
     enteringPassKeys_ = false;
     // Without --max-ticks the limit is the last scripted tick or pass plus 3,600 ticks. A
     // scripted pass is still to come as long as passes come: each pass that begins with
@@ -124,8 +180,9 @@ void Recorder::passBegun(Machine& m) {
 }
 
 void Recorder::passDrawn(Machine& m) {
-    for (const ShotRequest& shot : setup_.shots) {
-        if (shot.atPass && shot.at == moment_.pass) writeShot(m, m.screen.drawPage, shot.file);
+    for (std::size_t i = 0; i < setup_.shots.size(); ++i) {
+        const ShotRequest& shot = setup_.shots[i];
+        if (shot.atPass && shot.at == moment_.pass) writeShot(m, i, m.screen.drawPage);
     }
 }
 
@@ -137,7 +194,9 @@ void Recorder::passEnded(const GameState& g, const Machine& m, const char* end) 
     }
 }
 
-void Recorder::writeShot(const Machine& m, int page, const std::string& file) {
+void Recorder::writeShot(const Machine& m, std::size_t shot, int page) {
+    shotTaken_[shot] = true;
+    const std::string& file = setup_.shots[shot].file;
     std::string error = "this program writes no screenshots";
     if (!setup_.writeShot ||
         !setup_.writeShot(file, m.screen.page(page), m.screen.palette, error)) {

@@ -3,6 +3,7 @@
 // retraces and keys and the frame loop's passes; the game never calls it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,16 +12,43 @@
 #include <vector>
 
 #include "game/pass_watcher.h"
-#include "harness/recorded_files.h"
+#include "harness/key_names.h"
 #include "harness/output_file.h"
+#include "harness/recorded_files.h"
 #include "machine/machine.h"
 
-// A key of a key script: enters the buffer at a tick, or at the start of a frame-loop pass.
+// A line of a key script: a key that enters the buffer at a tick, or at the start of each
+// frame-loop pass from `first` to `last` (a range, "f101-140 b", stays one). A script's
+// moments are bounded (harness/key_script.h), so 32 bits hold them: 16 bytes a line.
 struct ScriptKey {
-    int64_t at = 0;
+    ScriptKey() = default;
+    ScriptKey(int64_t at, bool byPass, std::string_view text)
+        : first(held(at)), last(first), key(text), atPass(byPass) {}
+    // A key at every pass from `from` to `to`.
+    static ScriptKey passes(int64_t from, int64_t to, std::string_view text) {
+        ScriptKey k(from, true, text);
+        k.last = held(to);
+        return k;
+    }
+
+    // A moment as 32 bits hold it: one beyond them, which no script names, as the last
+    // they hold, one before 0 as 0.
+    static uint32_t held(int64_t at) {
+        return static_cast<uint32_t>(std::clamp<int64_t>(at, 0, UINT32_MAX));
+    }
+
+    // How many keys it enters.
+    int64_t count() const { return int64_t{last} - int64_t{first} + 1; }
+
+    uint32_t first = 0;
+    uint32_t last = 0;
+    // Its place in the script; the Recorder numbers them, so that keys of the same
+    // moment enter in the order of their lines.
+    uint32_t order = 0;
+    KeyText key;
     bool atPass = false;
-    std::string key;
 };
+static_assert(sizeof(ScriptKey) <= 16, "a script's line stays small");
 
 struct ShotRequest {
     int64_t at = 0;
@@ -67,7 +95,8 @@ public:
     const PassMoment& moment() const { return moment_; }
 
     // Closes the recording and the trace at the end of the program and returns the exit
-    // status: `status`, or 1 when a screenshot or a late write failed (already reported).
+    // status: `status`, or 1 when a screenshot or a late write failed (already reported)
+    // or a screenshot's moment never came (reported here, one line a screenshot).
     int finish(int status);
 
     // MachineWatcher
@@ -75,7 +104,7 @@ public:
     void retraceEnded(Machine& m) override;
     void keyEntered(const Machine& m, const std::string& key) override;
     bool takesPlayerKeys() const override { return !setup_.scripted; }
-    bool keysAhead() const override { return nextTickKey_ < tickKeys_.size(); }
+    bool keysAhead() const override { return nextTickKey_ < passKeysBegin_; }
 
     // PassWatcher
     void passBegun(Machine& m) override;
@@ -84,14 +113,21 @@ public:
 
 private:
     void takeScriptKeysAtTick(Machine& m);
-    void writeShot(const Machine& m, int page, const std::string& file);
+    void takeScriptKeysAtPass(Machine& m);
+    bool passKeysAhead() const;
+    void writeShot(const Machine& m, std::size_t shot, int page);
     void writeRecording(const std::string& text);
 
     RecorderSetup setup_;
-    std::vector<ScriptKey> tickKeys_;  // scripted keys by tick, in order
-    std::vector<ScriptKey> passKeys_;  // scripted keys by pass, in order
+    // setup_.script, in the order the keys enter: by tick, then by pass, each moment's
+    // keys in the order of their lines. A range stays one entry while its passes come.
+    std::size_t passKeysBegin_ = 0;
     std::size_t nextTickKey_ = 0;
     std::size_t nextPassKey_ = 0;
+    std::vector<uint32_t> passRanges_;  // the entries whose passes have begun, in line order
+    int64_t passesTaken_ = -1;          // the keys of passes up to this one have entered
+    std::vector<bool> shotTaken_;       // by setup_.shots: its moment came
+    int64_t lastTick_ = 0;              // the machine's, as last seen
     PassMoment moment_;
     bool enteringPassKeys_ = false;
     int64_t tickLimit_ = -1;

@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -38,6 +39,9 @@ Machine::~Machine() = default;
 
 void Machine::waitRetrace(int n) {
     for (int i = 0; i < n; ++i) {
+        // The counter never wraps round to the past: a run set to start near its end (a
+        // key script's start is kept far below it) stops there.
+        if (tick_ == INT64_MAX) throw ProgramEnd{1, "the retrace counter has reached its end"};
         ++tick_;
         // The back end counts its wall clock from the first tick, whatever number it has.
         backend_->waitForTick(tick_ - setup_.startTick);
@@ -132,9 +136,13 @@ void Machine::restoreTextMode() {
     backend_->closeDisplay();
 }
 
-void Machine::printLine(const std::string& line) { std::cout << line << '\n' << std::flush; }
+void Machine::printLine(const std::string& line) {
+    std::cout << line << '\n' << std::flush;
+}
 
-void printError(const std::string& message) { std::cerr << kMessagePrefix << message << '\n'; }
+void printError(const std::string& message) {
+    std::cerr << kMessagePrefix << message << '\n';
+}
 
 void Machine::fail(const std::string& message, int status) {
     restoreTextMode();
@@ -158,4 +166,3 @@ bool Machine::saveFile(const std::string& name, const std::string& bytes, std::s
     }
     return true;
 }
-

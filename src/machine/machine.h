@@ -73,6 +73,7 @@ struct MachineSetup {
     std::optional<uint64_t> firstSeed;  // --seed (or the script's seed line)
     // The retrace counter's first value (a script's tick line): a run cut from a longer
     // recording starts at the tick it began at, so its times of day come out bit for bit.
+    // 0 or more; the counter stops the program rather than pass INT64_MAX.
     int64_t startTick = 0;
 };
 

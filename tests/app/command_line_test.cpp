@@ -1,9 +1,12 @@
 // The command line: options, the shot requests, the tail, and the errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/command_line.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -155,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, ReadsClipsAndTheRecordingToWatch) {
     ParsedCommandLine p = parse({"--watch", "last", "--clip", "t600-t1199:a.gif", "--clip",
-                                 "f10-t900:b.gif", "--clip", "t7-t7:c.gif"});
+                                 "f10-f900:b.gif", "--clip", "t7-t7:c.gif"});
     ASSERT_TRUE(p.line);
     const CommandLine& c = *p.line;
     EXPECT_EQ(c.watch, "last");
@@ -164,11 +167,72 @@ TEST(CommandLine, ReadsClipsAndTheRecordingToWatch) {
     EXPECT_FALSE(c.clips[0].from.atPass);
     EXPECT_EQ(c.clips[0].to.at, 1199);
     EXPECT_EQ(c.clips[0].file, "a.gif");
-    // Passes and ticks may be mixed: which comes first is only known as the game plays.
     EXPECT_TRUE(c.clips[1].from.atPass);
     EXPECT_EQ(c.clips[1].from.at, 10);
-    EXPECT_FALSE(c.clips[1].to.atPass);
+    EXPECT_TRUE(c.clips[1].to.atPass);
     EXPECT_EQ(c.clips[2].to.at, 7);
+    // A clip asked for here is whole or none.
+    for (const ClipRequest& clip : c.clips) EXPECT_TRUE(clip.whole);
+}
+
+// Outputs the command line refuses, each with status 2 and one line saying why: a clip
+// in two units (ticks and passes do not keep step, so its end could come before its
+// start) or ending before it starts, and one file named for two outputs.
+struct RefusedOutputs {
+    std::vector<const char*> args;
+    const char* says;
+};
+
+void PrintTo(const RefusedOutputs& r, std::ostream* os) {
+    for (const char* a : r.args) *os << a << ' ';
+}
+
+class CommandLineOutputs : public testing::TestWithParam<RefusedOutputs> {};
+
+TEST_P(CommandLineOutputs, AreRefusedWithStatusTwoAndTheReason) {
+    std::vector<const char*> args = GetParam().args;
+    args.insert(args.begin(), "moxyl");
+    testing::internal::CaptureStderr();
+    ParsedCommandLine p = parseCommandLine(static_cast<int>(args.size()), args.data());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(p.line);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(err.rfind("moxyl: ", 0), 0u) << err;
+    EXPECT_NE(err.find(GetParam().says), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineOutputs,
+    testing::Values(
+        RefusedOutputs{{"--clip", "t2000-f5:c.gif"}, "both ticks (tN-tM) or both passes"},
+        RefusedOutputs{{"--clip", "f10-t900:b.gif"}, "not one of each"},
+        RefusedOutputs{{"--clip", "t10-t5:a.gif"}, "TO comes before FROM"},
+        RefusedOutputs{{"--clip", "f9-f8:a.gif"}, "TO comes before FROM"},
+        RefusedOutputs{{"--clip", "t1:a.gif"}, "is not FROM-TO:FILE.gif"},
+        RefusedOutputs{{"--shot", "t1:x.png", "--shot", "f2:x.png"},
+                       "--shot x.png and --shot x.png: the same file named twice"},
+        RefusedOutputs{{"--record", "run.keys", "--trace", "./out/../run.keys"},
+                       "--record run.keys and --trace ./out/../run.keys: the same file"},
+        RefusedOutputs{{"--record", "c.gif", "--clip", "t1-t9:c.gif"}, "named twice"},
+        RefusedOutputs{{"--clip", "t1-t9:c.gif", "--clip", "f1-f9:c.gif"}, "named twice"}));
+
+// The same file through another name is still the same file.
+TEST(CommandLineOutputs, AFileNamedThroughALinkIsNamedTwice) {
+    ScratchFolder folder{"command-line"};
+    const std::string file = (folder.path() / "trace.jsonl").string();
+    const std::string link = (folder.path() / "link.jsonl").string();
+    std::ofstream(file) << "";
+    std::filesystem::create_symlink(file, link);
+    testing::internal::CaptureStderr();
+    std::vector<const char*> args{"moxyl", "--trace", file.c_str(), "--record", link.c_str()};
+    ParsedCommandLine p = parseCommandLine(static_cast<int>(args.size()), args.data());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(err.find("the same file named twice"), std::string::npos) << err;
+    // Two files of their own are two outputs.
+    EXPECT_TRUE(parse({"--trace", "a.jsonl", "--record", "a.keys", "--shot", "t1:a.png", "--clip",
+                       "t1-t2:a.gif"})
+                    .line);
 }
 
 }  // namespace

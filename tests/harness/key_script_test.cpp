@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "harness/key_names.h"
 #include "harness/recorded_files.h"
 
@@ -25,18 +27,22 @@ TEST(KeyScript, ReadsSeedClockTicksPassesAndRanges) {
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->seed, 12345u);
     EXPECT_EQ(script->clock, 43200.5);
-    ASSERT_EQ(script->keys.size(), 8u);
-    EXPECT_EQ(script->keys[0].at, 12);
+    // One entry a line, in file order: the range of passes stays one.
+    ASSERT_EQ(script->keys.size(), 6u);
+    EXPECT_EQ(script->keys[0].first, 12u);
+    EXPECT_EQ(script->keys[0].last, 12u);
     EXPECT_FALSE(script->keys[0].atPass);
-    EXPECT_EQ(script->keys[0].key, "\r");
+    EXPECT_EQ(script->keys[0].key.text(), "\r");
     EXPECT_TRUE(script->keys[1].atPass);
-    EXPECT_EQ(script->keys[1].key, " ");
-    EXPECT_EQ(script->keys[2].at, 101);
-    EXPECT_EQ(script->keys[4].at, 103);
-    EXPECT_EQ(script->keys[4].key, "b");
-    EXPECT_EQ(script->keys[5].key, "Q");
-    EXPECT_EQ(script->keys[6].key, std::string(1, '\0'));
-    EXPECT_EQ(script->keys[7].key, (std::string{'\0', 59}));
+    EXPECT_EQ(script->keys[1].key.text(), " ");
+    EXPECT_EQ(script->keys[2].first, 101u);
+    EXPECT_EQ(script->keys[2].last, 103u);
+    EXPECT_TRUE(script->keys[2].atPass);
+    EXPECT_EQ(script->keys[2].count(), 3);
+    EXPECT_EQ(script->keys[2].key.text(), "b");
+    EXPECT_EQ(script->keys[3].key.text(), "Q");
+    EXPECT_EQ(script->keys[4].key.text(), std::string(1, '\0'));
+    EXPECT_EQ(script->keys[5].key.text(), (std::string{'\0', 59}));
 }
 
 struct BadLine {
@@ -132,21 +138,124 @@ TEST(KeyScript, AMillionKeysIsTheMost) {
     std::string error;
     auto script = parseKeyScript("f1-999999 a\nt5 b\n", "full.keys", error);
     ASSERT_TRUE(script) << error;
-    EXPECT_EQ(script->keys.size(), 1'000'000u);
-    EXPECT_EQ(script->keys.back().key, "b");
+    ASSERT_EQ(script->keys.size(), 2u);
+    EXPECT_EQ(script->keys[0].count() + script->keys[1].count(), 1'000'000);
+    EXPECT_EQ(script->keys.back().key.text(), "b");
     EXPECT_FALSE(parseKeyScript("f1-999999 a\nt5 b\nt6 c\n", "full.keys", error));
     EXPECT_EQ(error.rfind("full.keys:3: too many", 0), 0u) << error;
 }
 
-TEST(KeyScript, MomentsReachTheLargestNumberThatReads) {
+// A key costs one entry of 16 bytes however long its range, and the room made for the
+// entries is no more than the lines that may hold them.
+TEST(KeyScript, HoldsALineInSixteenBytesAndMakesRoomOnce) {
+    EXPECT_LE(sizeof(ScriptKey), 16u);
+    std::string text = "seed 1\ntick 40\n# a comment\n\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "f" + std::to_string(i * 30 + 1) + "-" + std::to_string(i * 30 + 20) + " space\n";
     std::string error;
-    auto script = parseKeyScript("t9223372036854775807 a\nf9223372036854775806-9223372036854775807 b\n",
-                                 "end.keys", error);
+    auto script = parseKeyScript(text, "long.keys", error);
     ASSERT_TRUE(script) << error;
-    ASSERT_EQ(script->keys.size(), 3u);
-    EXPECT_EQ(script->keys[0].at, INT64_MAX);
-    EXPECT_EQ(script->keys[1].at, INT64_MAX - 1);
-    EXPECT_EQ(script->keys[2].at, INT64_MAX);
+    EXPECT_EQ(script->keys.size(), 1000u);
+    // The `tick` line is counted among the lines that may hold keys: one spare at most.
+    EXPECT_LE(script->keys.capacity(), 1001u);
+}
+
+// What a script may ask for: a day between keys, a week from the start, a start in the
+// first year. Each limit holds at its edge and refuses one retrace past it.
+struct Limit {
+    const char* text;
+    const char* refusal;  // nullptr: the script reads
+};
+
+void PrintTo(const Limit& l, std::ostream* os) {
+    *os << '"' << l.text << '"';
+}
+
+class KeyScriptLimits : public testing::TestWithParam<Limit> {};
+
+TEST_P(KeyScriptLimits, HoldAtTheirEdgeAndRefuseOneRetracePast) {
+    std::string error;
+    std::optional<KeyScript> script = parseKeyScript(GetParam().text, "limits.keys", error);
+    if (!GetParam().refusal) {
+        EXPECT_TRUE(script) << error;
+        return;
+    }
+    ASSERT_FALSE(script);
+    // One line: the file, the line (the last of the text) and the limit.
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    const std::string text = GetParam().text;
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_EQ(error.rfind("limits.keys:" + std::to_string(lines) + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(GetParam().refusal), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, KeyScriptLimits,
+    testing::Values(
+        // A day from the start, then a day after each latest moment.
+        Limit{"t5184000 a\n", nullptr},
+        Limit{"t5184001 a\n", "more than a day (5184000 retraces) after tick 0"},
+        Limit{"f5184000 a\n", nullptr}, Limit{"f5184001 a\n", "after pass 0"},
+        Limit{"t100 a\nt5184100 b\n", nullptr}, Limit{"t100 a\nt5184101 b\n", "after tick 100"},
+        // The latest, not the line before: a line out of order leaves the latest as it was.
+        Limit{"t5000000 a\nt10 b\nt10184000 c\n", nullptr},
+        Limit{"t5000000 a\nt10 b\nt10184001 c\n", "after tick 5000000"},
+        // A range is keys all along: the day counts from its last pass.
+        Limit{"f1-900000 a\nf6084000 b\n", nullptr},
+        Limit{"f1-900000 a\nf6084001 b\n", "after pass 900000"},
+        // Ticks and passes are counted apart.
+        Limit{"t5000000 a\nf5184001 b\n", "after pass 0"},
+        // The start is the `tick` line's, wherever it stands.
+        Limit{"t5184418 a\ntick 418\n", nullptr}, Limit{"tick 418\nt5184419 a\n", "after tick 418"},
+        // A week in all: a run of days, each within a day of the last.
+        Limit{"t5184000 a\nt10368000 a\nt15552000 a\nt20736000 a\nt25920000 a\nt31104000 "
+              "a\nt36288000 a\n",
+              nullptr},
+        Limit{"t5184000 a\nt10368000 a\nt15552000 a\nt20736000 a\nt25920000 a\nt31104000 "
+              "a\nt36288001 a\n",
+              "more than a week (36288000 retraces) after the start (tick 0)"},
+        Limit{"f5184000 a\nf10368000 a\nf15552000 a\nf20736000 a\nf25920000 a\nf31104000 "
+              "a\nf36288000 a\n",
+              nullptr},
+        Limit{"f5184000 a\nf10368000 a\nf15552000 a\nf20736000 a\nf25920000 a\nf31104000 "
+              "a\nf36288001 a\n",
+              "after the start (pass 0)"},
+        // A million keys in all, each of a range counted, whatever the moments allow.
+        Limit{"f1-36288000 a\n", "too many keys"},
+        Limit{"f36287000-36288001 a\n",
+              "more than a week (36288000 retraces) after the start (pass 0)"},
+        Limit{"end 36288000\n", nullptr}, Limit{"end 36288001\n", "more than a week"},
+        Limit{"tick 1000\nend 36289000\n", nullptr},
+        Limit{"tick 1000\nend 36289001\n", "after the start (tick 1000)"},
+        Limit{"end 9223372036854775807\n", "more than a week"},
+        // A cut run starts within its first year.
+        Limit{"tick 1892160000\n", nullptr}, Limit{"tick 1892160001\n", "first year"},
+        Limit{"tick 9223372036854775000\n", "first year"},
+        // The largest numbers that read are refused, not wrapped or saturated.
+        Limit{"t9223372036854775807 enter\n", "more than a week"},
+        Limit{"f9223372036854775806-9223372036854775807 b\n", "more than a week"}));
+
+TEST(KeyScript, ErrorsShowTheScriptsBytesEscaped) {
+    struct Case {
+        std::string line, shown;
+    };
+    const Case cases[] = {
+        {"t1 \x1b]0;OWNED\a", "unknown key '\\x1b]0;OWNED\\x07'"},
+        {std::string("t1 a\0b", 6), "unknown key 'a\\x00b'"},
+        {std::string("\x1b[2J\0", 5), "found '\\x1b[2J\\x00'"},
+        {"seed \x9b"
+         "31m",
+         "found '\\x9b31m'"},
+        {"file \x1b]0;X\a QUJD", "found '\\x1b]0;X\\x07'"},
+        {"t\xff a", "bad moment 't\\xff'"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseKeyScript(c.line + "\n", "bad.keys", error)) << c.shown;
+        EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+        for (char b : error)
+            EXPECT_TRUE(static_cast<unsigned char>(b) >= 0x20 && b != 0x7f) << error;
+    }
 }
 
 TEST(KeyNames, EveryKeyTextHasANameThatReadsBack) {

@@ -139,12 +139,127 @@ TEST(RecorderKeys, APassKeyAheadWithNoPassesComingStillEndsTheRun) {
     }
 }
 
-TEST(RecorderKeys, AKeyAtTheLastPossibleTickLeavesTheRunUnlimited) {
-    ScriptedMachine sm = scriptedMachine({{INT64_MAX, false, "a"}, {1, false, "b"}});
+TEST(RecorderKeys, AKeyAtTheLatestTickAScriptKeyHoldsLeavesTheRunGoingTillThen) {
+    ScriptedMachine sm = scriptedMachine({{UINT32_MAX, false, "a"}, {1, false, "b"}});
     Machine& m = *sm;
     EXPECT_NO_THROW(m.waitRetrace(5000));
     EXPECT_EQ(m.readKey(), "b");
     EXPECT_EQ(m.readKey(), "");
+}
+
+// --- Ranges of passes, kept as ranges ------------------------------------------------
+
+// A range enters its key at each of its passes, and the keys of one pass enter in the
+// order of their lines, whatever ranges overlap: as the script's keys did when each
+// range was written out key by key. Random scripts of overlapping ranges and single
+// passes, against that expansion, through the recording the Recorder writes.
+TEST(RecorderRanges, EnterAsTheRangesWrittenOutKeyByKeyWould) {
+    ScratchFolder folder{"recorder"};
+    uint64_t state = 12345;
+    auto next = [&state](int n) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<uint32_t>((state >> 33) % static_cast<uint64_t>(n));
+    };
+    const char* names[] = {"a", "b", "space", "enter", "up"};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<ScriptKey> script;
+        const int entries = 1 + static_cast<int>(next(12));
+        for (int e = 0; e < entries; ++e) {
+            const uint32_t first = 1 + next(30);
+            const uint32_t last = next(2) ? first : first + next(15);
+            const std::string key = *keyFromName(names[next(5)]);
+            script.push_back(ScriptKey::passes(first, last, key));
+        }
+        std::string expected;
+        for (int64_t pass = 1; pass <= 50; ++pass) {
+            for (const ScriptKey& k : script) {
+                if (k.first <= pass && pass <= k.last) expected += keyLine(true, pass, k.key.str());
+            }
+        }
+        const std::string file =
+            (folder.path() / ("round" + std::to_string(round) + ".keys")).string();
+        RecorderSetup harness;
+        harness.script = script;
+        harness.scripted = true;
+        harness.recordFile = file;
+        MachineSetup setup;
+        setup.firstSeed = 1;
+        {
+            ScriptedMachine sm(makeHeadlessBackend(), harness, setup);
+            for (int pass = 1; pass <= 50; ++pass) {
+                sm.recorder->passBegun(*sm);
+                sm->discardKeys();
+                sm->waitRetrace(2);
+            }
+            EXPECT_EQ(sm.recorder->finish(0), 0);
+        }
+        const std::string head = seedLine(1) + clockLine(0);
+        const std::string written = readBytes(file);
+        ASSERT_EQ(written.substr(0, head.size()), head);
+        EXPECT_EQ(written.substr(head.size()), expected) << "round " << round;
+    }
+}
+
+// While a range's passes are to come, the keys are ahead: a headless run without a limit
+// goes on as passes come, and ends 3,600 ticks after the pass that took its last key.
+TEST(RecorderRanges, KeepTheRunGoingUntilTheirLastPass) {
+    ScriptedMachine sm = scriptedMachine({ScriptKey::passes(2, 1500, "b")});
+    Machine& m = *sm;
+    int keys = 0;
+    int64_t lastKeyAt = -1;
+    try {
+        for (int pass = 1; pass < 100000; ++pass) {
+            sm.recorder->passBegun(m);
+            while (m.keyWaiting()) {
+                m.readKey();
+                ++keys;
+                lastKeyAt = m.tick();
+            }
+            m.waitRetrace(3);
+        }
+        FAIL() << "the run never ended";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+    EXPECT_EQ(keys, 1499);
+    EXPECT_EQ(lastKeyAt, 3 * 1499);
+    EXPECT_EQ(m.tick(), lastKeyAt + 3600);
+}
+
+// --- Screenshots accounted for -------------------------------------------------------
+
+// A screenshot whose moment the run never reached is reported by name, and the program's
+// status says so; the shots that were taken are written and the status stays 0.
+TEST(RecorderShots, AMomentNeverReachedIsAnErrorNamingTheShot) {
+    std::vector<std::string> written;
+    RecorderSetup harness;
+    harness.scripted = true;
+    harness.maxTicks = 100;
+    harness.shots = {{50, false, "early.png"}, {500, false, "late.png"}, {3, true, "pass.png"}};
+    harness.writeShot = [&written](const std::string& file, const std::vector<uint8_t>&,
+                                   const std::array<Rgb6, 256>&, std::string&) {
+        written.push_back(file);
+        return true;
+    };
+    ScriptedMachine sm(makeHeadlessBackend(), harness);
+    sm.recorder->passBegun(*sm);
+    sm.recorder->passDrawn(*sm);
+    EXPECT_THROW(sm->waitRetrace(1000), ProgramEnd);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm.recorder->finish(0), 1);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "moxyl: late.png: no screenshot: the run ended at tick 100 (pass 1), before tick "
+        "500\n"
+        "moxyl: pass.png: no screenshot: the run ended at tick 100 (pass 1), before pass 3\n");
+    EXPECT_EQ(written, std::vector<std::string>{"early.png"});
+    // A status already set by the game stays.
+    EXPECT_EQ(sm.recorder->finish(2), 2);
+
+    harness.shots = {{50, false, "early.png"}};
+    ScriptedMachine reached(makeHeadlessBackend(), harness);
+    EXPECT_THROW(reached->waitRetrace(1000), ProgramEnd);
+    EXPECT_EQ(reached.recorder->finish(0), 0);
 }
 
 // --- Outputs on a full disk ----------------------------------------------------------

@@ -58,6 +58,25 @@ TEST(MachineClock, AStartTickGivesTheSameTimesOfDayBitForBit) {
     EXPECT_EQ(ticks.back(), 5000);
 }
 
+// The counter stops the program at the largest tick instead of wrapping round to the
+// most negative one (which would leave every limit behind for ever).
+TEST(MachineClock, TheCounterEndsTheProgramAtItsLastTickAndNeverWraps) {
+    MachineSetup setup;
+    setup.startTick = INT64_MAX - 2;
+    FakeMachine fake(setup);
+    Machine& m = *fake.machine;
+    m.waitRetrace(2);
+    EXPECT_EQ(m.tick(), INT64_MAX);
+    try {
+        m.waitRetrace(1);
+        FAIL() << "the counter went past its end";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 1);
+        EXPECT_NE(end.reason.find("retrace counter"), std::string::npos) << end.reason;
+    }
+    EXPECT_EQ(m.tick(), INT64_MAX);
+}
+
 TEST(MachineKeys, TheBufferHoldsSixteenKeysAndLosesTheRest) {
     ScriptedMachine sm = scriptedMachine({});
     Machine& m = *sm;

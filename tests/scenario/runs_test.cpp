@@ -420,7 +420,8 @@ TEST_P(Clips, ShowWhatTheScreenshotsOfTheSameTicksShow) {
     for (std::size_t i = 0; i < frames.size(); i += std::max<std::size_t>(1, frames.size() / 12)) {
         chosen.push_back(i);
     }
-    chosen.push_back(frames.size() - 1);
+    // The last once: each screenshot is a file of its own.
+    if (chosen.back() != frames.size() - 1) chosen.push_back(frames.size() - 1);
     std::vector<std::string> args{"--script", replay("arcade_tricks")};
     for (std::size_t i : chosen) {
         args.push_back("--shot");
