@@ -159,8 +159,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         "Keys in play: Space gas/front flip, B brake/back flip, H and G roll, V and N spin,\n"
         "Q stand/rocket air, M kickout, Enter turbo (Arcade), Esc leaves.\n"
         "In a window: F1 help, Pause pauses, F11 full screen, F12 screenshot (to shots/).\n"
-        "Exit status: 0 normal end, 1 a records or settings file is missing or unusable,\n"
-        "2 a wrong command line.");
+        "Exit status: 0 normal end, 1 a records or settings file is missing or unusable, or\n"
+        "an output (screenshot, clip, recording, trace) not made whole, 2 a wrong command line\n"
+        "or key script.");
 
     try {
         app.parse(argc, argv);

@@ -92,7 +92,8 @@ class ScriptReader {
 public:
     ScriptReader(const std::string& name, std::string& error, const Survey& survey)
         : name_(name), error_(error), startTick_(survey.startTick), latestTick_(startTick_) {
-        script.keys.reserve(survey.keyLines);
+        // No more than a script may hold: one past the limit is refused anyway.
+        script.keys.reserve(std::min<std::size_t>(survey.keyLines, kMaxScriptKeys));
     }
 
     // False, with the error set, when the line is malformed.
@@ -177,14 +178,15 @@ private:
             }
             script.startTick = tick;
         } else {
-            if (tick - startTick_ > kMostScriptRetraces) return beyondTheWeek("end", tick, false);
+            if (tick - startTick_ > kMostScriptRetraces) return beyondTheWeek("end " + std::to_string(tick), false);
             script.end = tick;
         }
         return true;
     }
 
-    bool beyondTheWeek(std::string_view what, int64_t at, bool atPass) {
-        return fail(std::string(what) + " " + std::to_string(at) + ": more than a week (" +
+    // `what` names the moment: "end 36288001", "t36288001".
+    bool beyondTheWeek(const std::string& what, bool atPass) {
+        return fail(what + ": more than a week (" +
                     std::to_string(kMostScriptRetraces) + " retraces) after the start (" +
                     (atPass ? "pass 0" : "tick " + std::to_string(startTick_)) +
                     "); a script asks for a week of play at most");
@@ -226,10 +228,10 @@ private:
     // The week from the start, and the day after the latest moment of the same kind.
     bool withinLimits(std::string_view word, bool atPass, int64_t first, int64_t last) {
         const int64_t start = atPass ? 0 : startTick_;
-        if (last - start > kMostScriptRetraces) return beyondTheWeek(word, last, atPass);
+        if (last - start > kMostScriptRetraces) return beyondTheWeek(shownBytes(word), atPass);
         int64_t& latest = atPass ? latestPass_ : latestTick_;
         if (first - latest > kMostIdleRetraces) {
-            return fail(std::string(word) + ": more than a day (" +
+            return fail(shownBytes(word) + ": more than a day (" +
                         std::to_string(kMostIdleRetraces) + " retraces) after " +
                         (atPass ? "pass " : "tick ") + std::to_string(latest) +
                         ", the latest moment before it; a script waits a day between keys at most");

@@ -88,6 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "pad.txt:1: the Guide button always pauses the game; it cannot "
                 "be mapped"},
         BadLine{"a = b\n# again\nA = space", "pad.txt:3: 'a' is mapped twice (first on line 1)"},
+        // Bytes a terminal would act on are shown escaped, never sent to it.
+        BadLine{"\x1b]0;OWNED\a", "pad.txt:1: expected a control, '=' and a key (as in 'a = "
+                                  "space'), found '\\x1b]0;OWNED\\x07'"},
+        BadLine{std::string("a = x\0y", 7),
+                "pad.txt:1: unknown key 'x\\x00y' (keys are named as in key scripts: space, "
+                "enter, esc, backspace, tab, up, down, left, right, f1 to f10, one printable "
+                "character, chr:N, ext:N; or none)"},
+        BadLine{"\x9b" "2J = a", "pad.txt:1: unknown control '\\x9b2J' (the controls are a, b, x, "
+                "y, back, start, leftstick, rightstick, leftshoulder, "
+                "rightshoulder, dpup, dpdown, dpleft, dpright, misc1, paddle1, "
+                "paddle2, paddle3, paddle4, touchpad, lefttrigger, righttrigger, "
+                "stickup, stickdown, stickleft, stickright)"},
         BadLine{"trigger = q",
                 "pad.txt:1: unknown control 'trigger' (the controls are a, b, x, "
                 "y, back, start, leftstick, rightstick, leftshoulder, "
