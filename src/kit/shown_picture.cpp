@@ -125,11 +125,7 @@ void ShownPicture::keepIn(uint32_t* memory, std::size_t pitch, bool fresh) {
     if (converted_) pageToArgb(shown_, colours_, picture_, pitch_);
 }
 
-Changes ShownPicture::update(const Screen& screen) {
-    if (!picture_) picture_ = ownWords();
-    const int shown = screen.shownPage & 1;
-    const std::vector<uint8_t>& page = screen.page(shown);
-    Changes changes;
+std::array<RowSpan, kScreenHeight> ShownPicture::spansToCompare(const Screen& screen, int shown) {
     // Where each row may differ from the row as last converted: nowhere when it is the
     // same row of the same page at the same version; else, when both hold one fill colour
     // outside what was written on them, the columns written on either; else all of it.
@@ -155,93 +151,122 @@ Changes ShownPicture::update(const Screen& screen) {
     seenScreen_ = screen.identity();
     seenPage_ = shown;
     seenFill_ = screen.fillColour(shown);
-    if (!converted_) {
-        palette_ = screen.palette;
-        colours_ = colourWords_(palette_);
-        std::memcpy(shown_.data(), page.data(), shown_.size());
-        pageToArgb(shown_, colours_, picture_, pitch_);
-        converted_ = true;
-        for (int y = 0; y < kScreenHeight; ++y) changes.addRow(y, 0, kScreenWidth);
-        return changes;
-    }
-    std::bitset<256> recoloured;
+    return toCompare;
+}
+
+Changes ShownPicture::convertAll(const Screen& screen, const std::vector<uint8_t>& page) {
+    palette_ = screen.palette;
+    colours_ = colourWords_(palette_);
+    std::memcpy(shown_.data(), page.data(), shown_.size());
+    pageToArgb(shown_, colours_, picture_, pitch_);
+    converted_ = true;
+    Changes changes;
+    for (int y = 0; y < kScreenHeight; ++y) changes.addRow(y, 0, kScreenWidth);
+    return changes;
+}
+
+ShownPicture::Recolouring ShownPicture::takePalette(const Screen& screen) {
+    Recolouring recolouring;
+    std::bitset<256>& recoloured = recolouring.registers;
     if (screen.palette != palette_) {
         for (std::size_t i = 0; i < palette_.size(); ++i)
             recoloured[i] = !(screen.palette[i] == palette_[i]);
         palette_ = screen.palette;
         colours_ = colourWords_(palette_);
     }
-    const bool anyRecoloured = recoloured.any();
+    recolouring.any = recoloured.any();
     // The eights that show any of a set of registers serve every part of it: pulsing
     // registers that change colour in turns are looked for together, and found again,
     // row by row as rows need it, only when another register joins them. A set grown far
     // past the registers now recoloured starts again from these.
-    if (anyRecoloured && (recoloured & ~showingRegisters_).any()) {
+    if (recolouring.any && (recoloured & ~showingRegisters_).any()) {
         showingRegisters_ |= recoloured;
         if (showingRegisters_.count() > 2 * recoloured.count() + 8) showingRegisters_ = recoloured;
         std::fill(rowShows_.begin(), rowShows_.end(), Showing::kUnknown);
     }
-    const bool showingExactly = recoloured == showingRegisters_;
+    recolouring.exactly = recoloured == showingRegisters_;
+    return recolouring;
+}
+
+ChangedColumns ShownPicture::updateRow(int y, const uint8_t* in, RowSpan toCompare,
+                                       const Recolouring& recolouring) {
+    const auto row = static_cast<std::size_t>(y);
+    uint8_t* was = shown_.data() + row * kScreenWidth;
+    uint32_t* to = picture_ + row * pitch_;
+    const Eights compare = eightsOf(toCompare);
+    const bool mayRecolour = mayRecolourRow(y, recolouring);
+    EightsMask recolour{};
+    if (mayRecolour) recolour = eightsShowing(y);
+    // Most rows are as they were; a changed one mostly changed in a few places.
+    if (!anyEight(recolour) &&
+        (compare.empty() ||
+         std::memcmp(in + compare.begin, was + compare.begin,
+                     static_cast<std::size_t>(compare.end - compare.begin)) == 0))
+        return {};
+    int left = kScreenWidth, right = 0;
+    bool rowChanged = false;
+    // The eights converted here, wanted only where a mask is to be kept up to date.
+    const bool keepsMask = mayRecolour || rowShows_[row] != Showing::kUnknown;
+    EightsMask converted{};
+    for (int x = compare.begin; x < compare.end; x += 8) {
+        if (std::memcmp(in + x, was + x, 8) == 0) continue;
+        for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
+        std::memcpy(was + x, in + x, 8);
+        if (keepsMask) setEight(converted, x / 8);
+        rowChanged = true;
+        left = std::min(left, x);
+        right = x + 8;
+    }
+    for (std::size_t word = 0; word < recolour.size(); ++word) {
+        for (uint64_t bits = recolour[word] & ~converted[word]; bits != 0; bits &= bits - 1) {
+            const int x = (static_cast<int>(word) * 64 + std::countr_zero(bits)) * 8;
+            if (!recolouring.exactly && !eightShowAny(in + x, recolouring.registers)) continue;
+            for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
+            left = std::min(left, x);
+            right = std::max(right, x + 8);
+        }
+    }
+    if (rowChanged) keepShowingUpToDate(y, converted);
+    return right > left ? ChangedColumns{static_cast<int16_t>(left), static_cast<int16_t>(right)}
+                        : ChangedColumns{};
+}
+
+void ShownPicture::keepShowingUpToDate(int y, const EightsMask& converted) {
+    // A row's eights that show the registers looked for are brought up to date where
+    // it changed, if they are known; a row that is never recoloured is not looked at.
+    const auto row = static_cast<std::size_t>(y);
+    if (rowShows_[row] == Showing::kUnknown) return;
+    const uint8_t* was = shown_.data() + row * kScreenWidth;
+    EightsMask& showing = rowShowing_[row];
+    for (std::size_t word = 0; word < converted.size(); ++word) {
+        for (uint64_t bits = converted[word]; bits != 0; bits &= bits - 1) {
+            const int eight = static_cast<int>(word) * 64 + std::countr_zero(bits);
+            const uint64_t bit = uint64_t{1} << (eight % 64);
+            if (eightShowAny(was + eight * 8, showingRegisters_)) {
+                showing[word] |= bit;
+            } else {
+                showing[word] &= ~bit;
+            }
+        }
+    }
+    rowShows_[row] = anyEight(showing) ? Showing::kSomething : Showing::kNothing;
+}
+
+Changes ShownPicture::update(const Screen& screen) {
+    if (!picture_) picture_ = ownWords();
+    const int shown = screen.shownPage & 1;
+    const std::vector<uint8_t>& page = screen.page(shown);
+    const std::array<RowSpan, kScreenHeight> toCompare = spansToCompare(screen, shown);
+    if (!converted_) return convertAll(screen, page);
+    const Recolouring recolouring = takePalette(screen);
+    Changes changes;
     for (int y = 0; y < kScreenHeight; ++y) {
         const auto row = static_cast<std::size_t>(y);
-        const std::size_t at = row * kScreenWidth;
-        const uint8_t* in = page.data() + at;
-        uint8_t* was = shown_.data() + at;
-        uint32_t* to = picture_ + row * pitch_;
-        const Eights compare = eightsOf(toCompare[row]);
-        // The eights that show a recoloured register, as the row was before this update;
-        // where it did not change, as it is now.
-        const bool mayRecolour = anyRecoloured && rowShows_[row] != Showing::kNothing;
-        if (compare.empty() && !mayRecolour) continue;
-        EightsMask recolour{};
-        if (mayRecolour) recolour = eightsShowing(y);
-        // Most rows are as they were; a changed one mostly changed in a few places.
-        if (!anyEight(recolour) &&
-            (compare.empty() ||
-             std::memcmp(in + compare.begin, was + compare.begin,
-                         static_cast<std::size_t>(compare.end - compare.begin)) == 0))
-            continue;
-        int left = kScreenWidth, right = 0;
-        bool rowChanged = false;
-        // The eights converted here, wanted only where a mask is to be kept up to date.
-        const bool keepsMask = mayRecolour || rowShows_[row] != Showing::kUnknown;
-        EightsMask converted{};
-        for (int x = compare.begin; x < compare.end; x += 8) {
-            if (std::memcmp(in + x, was + x, 8) == 0) continue;
-            for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
-            std::memcpy(was + x, in + x, 8);
-            if (keepsMask) setEight(converted, x / 8);
-            rowChanged = true;
-            left = std::min(left, x);
-            right = x + 8;
-        }
-        for (std::size_t word = 0; word < recolour.size(); ++word) {
-            for (uint64_t bits = recolour[word] & ~converted[word]; bits != 0; bits &= bits - 1) {
-                const int x = (static_cast<int>(word) * 64 + std::countr_zero(bits)) * 8;
-                if (!showingExactly && !eightShowAny(in + x, recoloured)) continue;
-                for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
-                left = std::min(left, x);
-                right = std::max(right, x + 8);
-            }
-        }
-        // A row's eights that show the registers looked for are brought up to date where
-        // it changed, if they are known; a row that is never recoloured is not looked at.
-        if (rowChanged && rowShows_[row] != Showing::kUnknown) {
-            EightsMask& showing = rowShowing_[row];
-            for (std::size_t word = 0; word < converted.size(); ++word) {
-                for (uint64_t bits = converted[word]; bits != 0; bits &= bits - 1) {
-                    const int eight = static_cast<int>(word) * 64 + std::countr_zero(bits);
-                    const uint64_t bit = uint64_t{1} << (eight % 64);
-                    if (eightShowAny(was + eight * 8, showingRegisters_)) {
-                        showing[word] |= bit;
-                    } else {
-                        showing[word] &= ~bit;
-                    }
-                }
-            }
-            rowShows_[row] = anyEight(showing) ? Showing::kSomething : Showing::kNothing;
-        }
-        if (right > left) changes.addRow(y, left, right);
+        // Most rows neither changed nor show a recoloured register.
+        if (toCompare[row].empty() && !mayRecolourRow(y, recolouring)) continue;
+        const ChangedColumns columns =
+            updateRow(y, page.data() + row * kScreenWidth, toCompare[row], recolouring);
+        if (!columns.empty()) changes.addRow(y, columns.left, columns.right);
     }
     return changes;
 }

@@ -79,6 +79,25 @@ private:
     const EightsMask& eightsShowing(int y);
     uint32_t* ownWords();
 
+    // The steps of an update. The registers whose colour changed since the last update.
+    struct Recolouring {
+        std::bitset<256> registers;
+        bool any = false;
+        bool exactly = false;  // they are exactly the registers looked for
+    };
+    std::array<RowSpan, kScreenHeight> spansToCompare(const Screen& screen, int shown);
+    Changes convertAll(const Screen& screen, const std::vector<uint8_t>& page);
+    Recolouring takePalette(const Screen& screen);
+    // Whether row y may show a recoloured register: the eights that show one, as the row
+    // was before this update; where it did not change, as it is now.
+    bool mayRecolourRow(int y, const Recolouring& recolouring) const {
+        return recolouring.any && rowShows_[static_cast<std::size_t>(y)] != Showing::kNothing;
+    }
+    // Converts what changed in row y (its page pixels at `in`); the columns it converted.
+    ChangedColumns updateRow(int y, const uint8_t* in, RowSpan toCompare,
+                             const Recolouring& recolouring);
+    void keepShowingUpToDate(int y, const EightsMask& converted);
+
     ColourWords colourWords_;
     std::vector<uint8_t> shown_;    // the page as last converted
     // The picture's own words, made only when it is kept in no display's memory: a window

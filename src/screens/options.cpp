@@ -70,14 +70,14 @@ Settings loadSettings(Machine& m) {
     return *settings;
 }
 
-void runOptionsScreen(GameState& g, Machine& m) {
-    Screen& s = m.screen;
-    Settings settings = loadSettings(m);
-    int16_t speedSetting = settings.speedSetting;
-    int16_t cursorRow = settings.cursorRow;
-    int barHidden = (speedSetting == kFastestSetting || speedSetting == kSlowestSetting) ? 1 : 0;
-    int markerCentreX = cursorRow == kArcadeRow ? kArcadeCentreX : kSimulationCentreX;
-    drawModeLabels(s, cursorRow == kArcadeRow);
+namespace {
+
+// What the options screen keeps from one pass to the next.
+struct OptionsScreen {
+    int16_t speedSetting = 0;
+    int16_t cursorRow = 0;
+    int barHidden = 0;
+    int markerCentreX = 0;
     int markerSpan = kArcadeSpan;
     int markerAngle = 0;
     int markerReversed = 0;
@@ -85,119 +85,161 @@ void runOptionsScreen(GameState& g, Machine& m) {
     // Palette entries 11, 12, 13 and 47, in the order they are written.
     std::array<double, 4> glowLevel{0, 0, 0, 0};
     std::array<double, 4> glowStep{0.15, 0.15, 0.1, 0.09};
-
     // The cross's shape about its centre stays as it is; every pass moves a
     // fresh copy of it to the centre and turns it by the whole angle, and that
     // copy is kept until the next pass erases it with the very points drawn.
-    const std::array<Point3, 4> shape{{{-17, -17, 0}, {15, 15, 0}, {13, -15, 0}, {-14, 15, 0}}};
     std::array<Point3, 4> cross{};
     bool crossesShown = false;
+};
 
-    for (int64_t pass = 1;; ++pass) {
-        double now = m.timeOfDay();
-        if (now > nextHintTime) {
-            flashHint(s, 7, "can you find", 198, 100);
-            flashHint(s, 7, "a secret", 722, 100);
-            if (m.oneIn(15) == 1) flashHint(s, 8, "plumwaxfrogbin on cmd line", 488, 170);
-            nextHintTime = now + static_cast<double>(m.oneIn(3)) / 100.0;
-        }
+const std::array<Point3, 4> kCrossShape{{{-17, -17, 0}, {15, 15, 0}, {13, -15, 0}, {-14, 15, 0}}};
 
-        // Each level is written, then stepped; past either end its step turns round.
-        auto glow = [&glowLevel, &glowStep](std::size_t i) {
-            double level = glowLevel[i];
-            glowLevel[i] += glowStep[i];
-            if (glowLevel[i] > 63 || glowLevel[i] < 0) glowStep[i] = -glowStep[i];
-            return level;
-        };
-        setPaletteRegister(m, 11, 0, component(63 - glow(0)), 0);
-        setPaletteRegister(m, 12, component(glow(1)), 0, 0);
-        setPaletteRegister(m, 13, component(glow(2)), 0, 0);
-        setPaletteRegister(m, 47, 0, 0, component(glow(3)));
+OptionsScreen openOptionsScreen(const Settings& settings) {
+    OptionsScreen o;
+    o.speedSetting = settings.speedSetting;
+    o.cursorRow = settings.cursorRow;
+    o.barHidden = (o.speedSetting == kFastestSetting || o.speedSetting == kSlowestSetting) ? 1 : 0;
+    o.markerCentreX = o.cursorRow == kArcadeRow ? kArcadeCentreX : kSimulationCentreX;
+    return o;
+}
 
-        // markerSpan still holds the spacing the previous pass drew with.
-        if (crossesShown) {
-            drawCross(s, cross, 0);
-            drawCross(s, cross, markerSpan);
-        }
-        markerAngle += 1;
-        if (markerAngle > 360) markerAngle = 0;
-        translatePoints(4, markerCentreX, cursorRow, 0, shape.data(), cross.data());
-        if (m.oneIn(500) == 50) markerReversed = 1 - markerReversed;
-        int angle = markerReversed == 0 ? -markerAngle : markerAngle;
-        rotatePoints(4, markerCentreX, cursorRow, 0, angle, 0, 0, cross.data(), cross.data());
-        drawCross(s, cross, 0);
-        markerSpan = cursorRow == kArcadeRow ? kArcadeSpan : kSimulationSpan;
-        drawCross(s, cross, markerSpan);
-        crossesShown = true;
-
-        std::string key = m.readKey();
-
-        if (speedSetting >= 0 && speedSetting <= 5) barHidden = 0;
-        if (barHidden == 0) {
-            fillBox(s, kModeReplace, kChosenColour,
-                    static_cast<int>(nearest(352 + 18.8 * speedSetting)), 186,
-                    static_cast<int>(nearest(354 + 18.8 * speedSetting)), 201);
-        }
-        // The blanks, on black cells, wipe out the longer word and the title's shorter one.
-        if (speedSetting == kSlowestSetting) {
-            drawTextCentered(s, kPulsingBlue, "slowest", 485, 187);
-        } else {
-            drawTextCentered(s, kGrey, "  slow  ", 485, 187);
-        }
-        if (speedSetting == kFastestSetting) {
-            drawTextCentered(s, kLightRed, "fastest", 315, 187);
-        } else {
-            drawTextCentered(s, kGrey, "  fast  ", 315, 187);
-        }
-
-        if (key == keys::extended(keys::kScanRight)) {
-            clearGauge(s);
-            ++speedSetting;
-            if (speedSetting > 5) barHidden = 1;
-            if (speedSetting > kSlowestSetting) speedSetting = kSlowestSetting;
-        } else if (key == keys::extended(keys::kScanLeft)) {
-            clearGauge(s);
-            --speedSetting;
-            if (speedSetting < 0) barHidden = 1;
-            if (speedSetting < kFastestSetting) speedSetting = kFastestSetting;
-        } else if (key == keys::extended(keys::kScanUp) || key == keys::extended(keys::kScanDown)) {
-            if (cursorRow == kSimulationRow) {
-                cursorRow = kArcadeRow;
-                markerCentreX = kArcadeCentreX;
-            } else {
-                cursorRow = kSimulationRow;
-                markerCentreX = kSimulationCentreX;
-            }
-            // A cross's tip can reach into a label's first or last cell: the next
-            // pass's erase then leaves a stray pixel there, as it always has.
-            drawModeLabels(s, cursorRow == kArcadeRow);
-        } else if (key == keys::plain(keys::kEnter)) {
-            break;
-        } else if (key == "~") {
-            g.turboMeter = 100;
-        } else if (key == keys::plain(keys::kEscape)) {
-            // Leaving from here writes nothing: the settings file keeps the last choice.
-            // The program ends as from play, with the credit line.
-            throw ProgramEnd{0, "", true};
-        }
-
-        // A fixed number of passes per retrace gives the crosses and colours
-        // the same pace on any machine; keys arrive at these retraces.
-        if (pass % kOptionsPassesPerRetrace == 0) m.waitRetrace(1);
+// The secret's hints, at most every few hundredths of a second.
+void flashHints(OptionsScreen& o, Machine& m) {
+    Screen& s = m.screen;
+    double now = m.timeOfDay();
+    if (now > o.nextHintTime) {
+        flashHint(s, 7, "can you find", 198, 100);
+        flashHint(s, 7, "a secret", 722, 100);
+        if (m.oneIn(15) == 1) flashHint(s, 8, "plumwaxfrogbin on cmd line", 488, 170);
+        o.nextHintTime = now + static_cast<double>(m.oneIn(3)) / 100.0;
     }
+}
 
-    g.gameMode = cursorRow == kArcadeRow ? 0 : 1;
+// Each level is written, then stepped; past either end its step turns round.
+void glowColours(OptionsScreen& o, Machine& m) {
+    auto glow = [&o](std::size_t i) {
+        double level = o.glowLevel[i];
+        o.glowLevel[i] += o.glowStep[i];
+        if (o.glowLevel[i] > 63 || o.glowLevel[i] < 0) o.glowStep[i] = -o.glowStep[i];
+        return level;
+    };
+    setPaletteRegister(m, 11, 0, component(63 - glow(0)), 0);
+    setPaletteRegister(m, 12, component(glow(1)), 0, 0);
+    setPaletteRegister(m, 13, component(glow(2)), 0, 0);
+    setPaletteRegister(m, 47, 0, 0, component(glow(3)));
+}
+
+// The two crosses at the chosen mode, erased where the last pass drew them and
+// drawn again a degree further round.
+void turnCrosses(OptionsScreen& o, Machine& m) {
+    Screen& s = m.screen;
+    // markerSpan still holds the spacing the previous pass drew with.
+    if (o.crossesShown) {
+        drawCross(s, o.cross, 0);
+        drawCross(s, o.cross, o.markerSpan);
+    }
+    o.markerAngle += 1;
+    if (o.markerAngle > 360) o.markerAngle = 0;
+    translatePoints(4, o.markerCentreX, o.cursorRow, 0, kCrossShape.data(), o.cross.data());
+    if (m.oneIn(500) == 50) o.markerReversed = 1 - o.markerReversed;
+    int angle = o.markerReversed == 0 ? -o.markerAngle : o.markerAngle;
+    rotatePoints(4, o.markerCentreX, o.cursorRow, 0, angle, 0, 0, o.cross.data(), o.cross.data());
+    drawCross(s, o.cross, 0);
+    o.markerSpan = o.cursorRow == kArcadeRow ? kArcadeSpan : kSimulationSpan;
+    drawCross(s, o.cross, o.markerSpan);
+    o.crossesShown = true;
+}
+
+// The speed bar's marker and the words at its ends.
+void drawSpeedGauge(OptionsScreen& o, Screen& s) {
+    if (o.speedSetting >= 0 && o.speedSetting <= 5) o.barHidden = 0;
+    if (o.barHidden == 0) {
+        fillBox(s, kModeReplace, kChosenColour,
+                static_cast<int>(nearest(352 + 18.8 * o.speedSetting)), 186,
+                static_cast<int>(nearest(354 + 18.8 * o.speedSetting)), 201);
+    }
+    // The blanks, on black cells, wipe out the longer word and the title's shorter one.
+    if (o.speedSetting == kSlowestSetting) {
+        drawTextCentered(s, kPulsingBlue, "slowest", 485, 187);
+    } else {
+        drawTextCentered(s, kGrey, "  slow  ", 485, 187);
+    }
+    if (o.speedSetting == kFastestSetting) {
+        drawTextCentered(s, kLightRed, "fastest", 315, 187);
+    } else {
+        drawTextCentered(s, kGrey, "  fast  ", 315, 187);
+    }
+}
+
+// One key's effect; true when Enter leaves the screen to play.
+bool takeOptionsKey(OptionsScreen& o, GameState& g, Screen& s, const std::string& key) {
+    if (key == keys::extended(keys::kScanRight)) {
+        clearGauge(s);
+        ++o.speedSetting;
+        if (o.speedSetting > 5) o.barHidden = 1;
+        if (o.speedSetting > kSlowestSetting) o.speedSetting = kSlowestSetting;
+    } else if (key == keys::extended(keys::kScanLeft)) {
+        clearGauge(s);
+        --o.speedSetting;
+        if (o.speedSetting < 0) o.barHidden = 1;
+        if (o.speedSetting < kFastestSetting) o.speedSetting = kFastestSetting;
+    } else if (key == keys::extended(keys::kScanUp) || key == keys::extended(keys::kScanDown)) {
+        if (o.cursorRow == kSimulationRow) {
+            o.cursorRow = kArcadeRow;
+            o.markerCentreX = kArcadeCentreX;
+        } else {
+            o.cursorRow = kSimulationRow;
+            o.markerCentreX = kSimulationCentreX;
+        }
+        // A cross's tip can reach into a label's first or last cell: the next
+        // pass's erase then leaves a stray pixel there, as it always has.
+        drawModeLabels(s, o.cursorRow == kArcadeRow);
+    } else if (key == keys::plain(keys::kEnter)) {
+        return true;
+    } else if (key == "~") {
+        g.turboMeter = 100;
+    } else if (key == keys::plain(keys::kEscape)) {
+        // Leaving from here writes nothing: the settings file keeps the last choice.
+        // The program ends as from play, with the credit line.
+        throw ProgramEnd{0, "", true};
+    }
+    return false;
+}
+
+// The choice is saved and set for the run.
+void takeChoice(const OptionsScreen& o, GameState& g, Machine& m) {
+    g.gameMode = o.cursorRow == kArcadeRow ? 0 : 1;
     std::string error;
     // Mend: Reported save failures.
     // A failed save keeps the old file; the chosen settings still play this run.
-    if (!m.saveFile(kSettingsFile, settingsFileText(Settings{speedSetting, cursorRow}), error)) {
+    if (!m.saveFile(kSettingsFile, settingsFileText(Settings{o.speedSetting, o.cursorRow}), error)) {
         printError(m.dataFolder().shown(kSettingsFile) + ": could not save the settings: " + error +
                    " (the old file is kept)");
     }
+    int16_t speedSetting = o.speedSetting;
     if (speedSetting == kSlowestSetting) speedSetting = 5;
     if (speedSetting == kFastestSetting) {
         speedSetting = 0;
         g.fastestSpeed = 1;
     }
     g.frameDelay = speedSetting;
+}
+
+}  // namespace
+
+void runOptionsScreen(GameState& g, Machine& m) {
+    OptionsScreen o = openOptionsScreen(loadSettings(m));
+    drawModeLabels(m.screen, o.cursorRow == kArcadeRow);
+    for (int64_t pass = 1;; ++pass) {
+        flashHints(o, m);
+        glowColours(o, m);
+        turnCrosses(o, m);
+        std::string key = m.readKey();
+        drawSpeedGauge(o, m.screen);
+        if (takeOptionsKey(o, g, m.screen, key)) break;
+        // A fixed number of passes per retrace gives the crosses and colours
+        // the same pace on any machine; keys arrive at these retraces.
+        if (pass % kOptionsPassesPerRetrace == 0) m.waitRetrace(1);
+    }
+    takeChoice(o, g, m);
 }
