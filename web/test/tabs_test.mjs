@@ -111,8 +111,8 @@ export async function twoTabs(browser, url) {
     }],
     ["tab B's next title screen shows tab A's high score", async () => {
       // A crash on the first jump scores nothing, so B sets no record of its own. (A game that
-      // does set one writes the whole records file as it read it at its start: the records of
-      // the game, which the page does not merge.)
+      // does set one saves it into the records as the storage then holds them, keeping the
+      // better of each record: the same code as the PC's, tested there with two copies.)
       await crashWithKickout(b);
       await keysUntilTitle(b);
       await shot(b, '30-tab-b-title.png');
