@@ -20,6 +20,7 @@
 #include "harness/run_keeper.h"
 #include "harness/screenshot.h"
 #include "machine/machine.h"
+#include "machine/shown_bytes.h"
 #include "platform/headless_backend.h"
 #ifdef MOXYL_WINDOW
 #include "bike_icon.h"
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
     std::vector<RecordedFile> files = filesForReplay(script->files, fallback);
     if (!watched.empty()) {
         p.harness.endAfterScript = true;
+        p.harness.quietAtLimit = !line.maxTicks;
         p.watched = std::filesystem::path(watched).filename().string();
     }
     if (!line.clipBest.empty()) {
@@ -220,6 +222,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         p.clips.back() = *clip;
+        const std::string gif = p.clips.back().file;
+        const int status = playOn(line, folders, std::move(p), memoryFolderOf(files));
+        // The one line of a clip made: where it is.
+        if (status == 0) std::printf("wrote %s\n", shownBytes(gif).c_str());
+        return status;
     }
     return playOn(line, folders, std::move(p), memoryFolderOf(files));
 }

@@ -109,7 +109,8 @@ void Recorder::retraceEnded(Machine& m) {
     lastTick_ = m.tick();
     takeScriptKeysAtTick(m);
     if (tickLimit_ >= 0 && m.tick() >= tickLimit_) {
-        throw ProgramEnd{0, "stopped after " + std::to_string(m.tick()) + " retraces"};
+        throw ProgramEnd{
+            0, setup_.quietAtLimit ? "" : "stopped after " + std::to_string(m.tick()) + " retraces"};
     }
 }
 

@@ -71,6 +71,9 @@ struct RecorderSetup {
     std::optional<int64_t> maxTicks;  // --max-ticks
     std::vector<RecordedFile> recordFiles;  // the data files the recording starts with
     bool endAfterScript = false;            // in a window too, end after the script as headless
+    // The tick limit is where the played recording ends (watching, clipping a best run),
+    // not one the player asked for: reaching it ends the run without a message.
+    bool quietAtLimit = false;
 };
 
 // The pass under way, as the trace reports it.

@@ -480,6 +480,9 @@ TEST_F(Runs, ClipBestEndsWithTheLandingOfTheRecord) {
     const int64_t from = std::max(start + 1, landing - 299);
     Outcome clip = run("--clip-best best-arcade-trick");
     ASSERT_EQ(clip.status, 0) << clip.err;
+    // One line, naming the clip; the recording's own end is no news.
+    EXPECT_EQ(clip.out, "wrote " + (root / "start" / "best-arcade-trick.gif").string() + "\n");
+    EXPECT_EQ(clip.err, "");
     int hundredths = 0;
     std::vector<ClipFrame> frames =
         decodeClip((root / "start" / "best-arcade-trick.gif").string(), from, hundredths);
@@ -499,6 +502,17 @@ TEST_F(Runs, ClipBestEndsWithTheLandingOfTheRecord) {
         wrong += frames.back().rgb[p] != packed(c[0], c[1], c[2]);
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A best run not kept yet is the player's data missing, not a wrong command line: status
+// 1, one line naming the file, no clip.
+TEST_F(Runs, ClipBestOfARecordNotSetIsOneMessage) {
+    ASSERT_EQ(run("--user-data --init").status, 0);
+    Outcome clip = run("--clip-best best-sim-trick");
+    EXPECT_EQ(clip.status, 1);
+    EXPECT_EQ(clip.err, "moxyl: --clip-best: " + (data / "runs" / "best-sim-trick.keys").string() +
+                            ": no such best run yet\n");
+    EXPECT_FALSE(fs::exists(root / "start" / "best-sim-trick.gif"));
 }
 
 // The clip of a run under way, as the browser makes it: the run's recording so far
