@@ -37,7 +37,7 @@ int play(const CommandLine& line, std::unique_ptr<Backend> backend, Play p, Data
     int status = recorder->finish(runToEnd(machine, line.tail, passWatcher));
     if (keeper) keeper->finish(machine);
     for (auto& clip : clips) {
-        if (!clip->finish(machine) && status == 0) status = 1;
+        if (!clip->finish(machine, status != 0) && status == 0) status = 1;
     }
     return status;
 }

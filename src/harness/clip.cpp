@@ -339,7 +339,13 @@ void ClipRecorder::passEnded(const GameState& g, const Machine& m, const char* e
     if (started_ && request_.to.atPass && pass_ >= request_.to.at) close(m.tick() + 1);
 }
 
-bool ClipRecorder::finish(const Machine& m) {
+bool ClipRecorder::finish(const Machine& m, bool runFailed) {
+    if (!done_ && !failed_ && runFailed) {
+        // The run's own message says why; the clip it cut short is no clip.
+        gif_.reset();
+        failed_ = true;
+        return false;
+    }
     if (!done_ && !failed_) {
         if (!gif_) {
             printError(request_.file + ": no clip written: the run ended before its first moment");

@@ -51,8 +51,9 @@ public:
 
     // The program has ended: a clip that reached its last moment is written; one begun
     // and cut short is written up to here, or, when whole, removed. False (the cause on
-    // standard error) when no clip was written.
-    bool finish(const Machine& m);
+    // standard error) when no clip was written. `runFailed`: the run ended on an error it
+    // reported itself; an unfinished clip is then removed without a second message.
+    bool finish(const Machine& m, bool runFailed = false);
 
     void retraceCame(Machine& m) override;
     void passBegun(Machine& m) override;

@@ -231,6 +231,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "--record out.gif and --clip ./out.gif: the same file named twice",
                 {}}));
 
+// A run that fails on its own (here: no records file) says why once; the clip it never
+// made adds no second message and leaves no file.
+TEST(AccountedOutputsOfAFailedRun, SayOneThing) {
+    GameFolder game(false);
+    Outcome run = playScript(game, "seed 1\nclock 43200\nt20 enter\n", {"--clip", "t0-t100:c.gif"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("bikehigh.sco: cannot read the records file"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const auto& e : fs::directory_iterator(game.path(""))) {
+        EXPECT_FALSE(e.path().filename().string().starts_with("c.gif")) << e.path();
+    }
+}
+
 // --- Memory ------------------------------------------------------------------------------
 
 // Under a limit on the address space (prlimit), as a small machine or a container has
