@@ -238,11 +238,12 @@ export async function twoTabsRuns(browser, url) {
   const b = await openGame(context, url);
   await until(a, 'the title screen in tab A', titleShown);
   await until(b, 'the title screen in tab B', titleShown);
+  let names = [];
   const steps = [
     ['two tabs begun in the same second record under two names', async () => {
       // A tab that opened after the other's run began finds it in its folder as well.
       const stored = await storedRuns(a);
-      const names = runNames(stored);
+      names = runNames(stored);
       expect(JSON.stringify(names) === JSON.stringify(['run-20261223-120000-01.keys', 'run-20261223-120000-02.keys']),
         `the storage holds ${JSON.stringify(names)}`);
       for (const name of names) {
@@ -256,14 +257,15 @@ export async function twoTabsRuns(browser, url) {
       const bFiles = await folderRuns(b);
       const bRun = runNames(bFiles).find((n) => /\nt\d+ m\n/.test(bFiles[n]));
       expect(bRun, "tab B's run holds no keys");
-      const aRun = runNames(bFiles).find((n) => n !== bRun);
+      // A's is the other of the two stored first (B's folder may not have heard of it yet).
+      const aRun = names.find((n) => n !== bRun);
       await a.reload();
       await until(a, 'the title screen in tab A after its reload', titleShown);
       const c = await openGame(context, url);
       await until(c, 'the title screen in tab C', titleShown);
       const cFiles = await folderRuns(c);
       expect(cFiles[bRun] === bFiles[bRun], "tab C does not find tab B's run as B wrote it");
-      expect(aRun in cFiles, "tab A's first run is lost");
+      expect(aRun in cFiles, `tab A's first run ${aRun} is lost: tab C finds ${JSON.stringify(runNames(cFiles))}`);
       expect(runNames(cFiles).length === 4, `tab C finds ${JSON.stringify(runNames(cFiles))}`);
       await c.close();
     }],
