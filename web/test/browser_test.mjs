@@ -14,7 +14,7 @@ import { createRequire } from 'node:module';
 import {
   WAIT_MS, serve, pixel, region, until, WHITE, same, titleShown, bikeAtRest, bikeJustTookOff, crashShown,
   gaugeBarAt, tally, check, expect, pause, press, keepShotsIn, shot, decodeRecords, readDataFile, openGame,
-  notices, checkSteps,
+  notices, checkSteps, runsSettled,
 } from './page_kit.mjs';
 import { twoTabs, threeTabsAtOnce } from './tabs_test.mjs';
 import { pausing } from './pause_test.mjs';
@@ -209,6 +209,7 @@ async function unreadableRecords(browser, url) {
   const page = await openGame(context, url);
   await check('a corrupted records file ends the game with its message, and Start afresh recovers', async () => {
     await until(page, 'the title screen', titleShown);
+    await runsSettled(page);
     // The run this visit recorded, which starting afresh must keep.
     const runs = await page.evaluate(() => FS.readdir('/moxyl/runs').filter((n) => n.startsWith('run-')));
     expect(runs.length === 1, `the visit recorded the runs ${JSON.stringify(runs)}`);

@@ -265,6 +265,12 @@ export async function frames(page, count = 1) {
   }), count);
 }
 
+// Resolves once the page's run keeper, which loads after the first picture, has been told
+// of every moment of the game so far and has kept what it wrote.
+export async function runsSettled(page) {
+  await page.evaluate(() => Module.moxylKeeper.settled());
+}
+
 export async function counts(page) {
   return page.evaluate(() => Module.moxylWeb.counts());
 }

@@ -8,12 +8,14 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
   WAIT_MS, until, titleShown, check, expect, pause, press, shot, openGame, startRide, landStandingJump,
-  crashWithKickout, keysUntilTitle, counts, canvasDigest, checkSteps, pictureBox, overlap,
+  crashWithKickout, keysUntilTitle, counts, canvasDigest, checkSteps, pictureBox, overlap, runsSettled,
 } from './page_kit.mjs';
 import { switchableVisibility } from './pause_test.mjs';
 
-// Every key the page's storage holds under runs/, with its bytes as text (null for a folder).
+// Every key the page's storage holds under runs/, with its bytes as text (null for a folder),
+// once the run keeper has been told of every moment so far.
 async function storedRuns(page) {
+  await runsSettled(page);
   return page.evaluate(() => new Promise((resolve, reject) => {
     const open = indexedDB.open('/moxyl');
     open.onerror = () => reject(open.error);
@@ -39,8 +41,10 @@ async function storedRuns(page) {
   }));
 }
 
-// The files of runs/ as the tab's own folder holds them, with their text.
+// The files of runs/ as the tab's own folder holds them, with their text, once the run
+// keeper has been told of every moment so far.
 async function folderRuns(page) {
+  await runsSettled(page);
   return page.evaluate(() => {
     const out = {};
     let names = [];
@@ -56,12 +60,13 @@ async function folderRuns(page) {
 
 const runNames = (files) => Object.keys(files).map((k) => path.basename(k)).filter((n) => /^run-.*\.keys$/.test(n)).sort();
 
-// Waits until the canvas stands still (the crash screen waiting for its key).
-async function canvasSettles(page) {
+// Waits until the canvas stands still for `stillMs` (the crash screen waiting for its key:
+// the crash screens before it stand still for a second or two each).
+async function canvasSettles(page, stillMs = 4000) {
   const started = Date.now();
   let last = await canvasDigest(page);
   for (;;) {
-    await pause(700);
+    await pause(stillMs);
     const now = await canvasDigest(page);
     if (now === last) return now;
     expect(Date.now() - started < WAIT_MS, 'the picture never stood still');
@@ -202,6 +207,7 @@ export async function lastTwentyRuns(browser, url) {
   const page = await openGame(context, url);
   await check('a program run keeps the last 20 runs in the storage and removes the older ones', async () => {
     await until(page, 'the title screen', titleShown);
+    await runsSettled(page);
     const older = Array.from({ length: 25 }, (_, i) => `run-20000101-0000${String(i).padStart(2, '0')}-01.keys`);
     const causes = await page.evaluate(async (names) => {
       const out = [];
@@ -238,6 +244,8 @@ export async function twoTabsRuns(browser, url) {
   const b = await openGame(context, url);
   await until(a, 'the title screen in tab A', titleShown);
   await until(b, 'the title screen in tab B', titleShown);
+  await runsSettled(a);
+  await runsSettled(b);
   const steps = [
     ['two tabs begun in the same second record under two names', async () => {
       // A tab that opened after the other's run began finds it in its folder as well.
