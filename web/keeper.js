@@ -66,13 +66,37 @@ Module.moxylKeeper = (function () {
       if (!FS.analyzePath(path).exists) FS.mkdir(path, mode & 4095);
       return;
     }
-    FS.writeFile(path, keeper.FS.readFile(path));
+    var bytes = keeper.FS.readFile(path);
+    FS.writeFile(path, bytes);
     FS.chmod(path, mode & 4095);
+    if (name === ownRun) copiedSize = bytes.length;
+  }
+
+  // The keys the keeper has added to this program's recording since it was last copied,
+  // appended to the game's copy: a recording only grows between the keeper's own saves.
+  var copiedSize = 0;
+  function appendOwnRun() {
+    var path = FOLDER + '/' + ownRun;
+    var size = keeper.FS.stat(path).size;
+    if (!FS.analyzePath(path).exists || size < copiedSize) {
+      copyToGame(ownRun);
+    } else if (size > copiedSize) {
+      var added = new Uint8Array(size - copiedSize);
+      var from = keeper.FS.open(path, 'r');
+      keeper.FS.read(from, added, 0, added.length, copiedSize);
+      keeper.FS.close(from);
+      var to = FS.open(path, 'r+');
+      FS.write(to, added, 0, added.length, copiedSize);
+      FS.close(to);
+    }
+    copiedSize = size;
   }
 
   // What the keeper's storage calls (src/platform/web_keeper_storage.cpp) reach.
   var host = {
     claim: function (name) {
+      // Another tab's recording of that name, already in the game's folder, is taken.
+      if (FS.analyzePath(FOLDER + '/' + name).exists) return Promise.resolve(0);
       copyToGame(name);
       return files.claim(name).then(function (free) {
         // Taken by another tab: the keeper tries the next name, and this copy goes.
@@ -203,6 +227,15 @@ Module.moxylKeeper = (function () {
       console.warn('MOXYL II: the run keeper failed at a ' + moment.kind + ': ' + e);
     }).then(function () {
       if (!ownRun) ownRun = keeper.ccall('moxylKeeperRecording', 'string', [], []);
+      // The recording as it now stands, in the game's folder too: a hidden tab keeps it from
+      // there, and the page reads it there.
+      if (ownRun && moment.kind === 'key') {
+        try {
+          appendOwnRun();
+        } catch (e) {
+          console.warn('MOXYL II: could not copy ' + ownRun + ': ' + e);
+        }
+      }
       telling = false;
       tellNext();
     });
@@ -227,9 +260,7 @@ Module.moxylKeeper = (function () {
   // is hidden (the last moment a closing tab is sure to have) keeps the keys of the run under
   // way as well.
   document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState !== 'hidden' || !keeper || !ownRun) return;
-    copyToGame(ownRun);
-    files.persist(ownRun);
+    if (document.visibilityState === 'hidden' && keeper && ownRun) files.persist(ownRun);
   });
 
   return {
@@ -255,5 +286,7 @@ Module.moxylKeeper = (function () {
       return new Promise(function (done) { settledWaiters.push(done); });
     },
     loaded: function () { return keeper !== null; },
+    // This program's recording (runs/run-....keys), once the keeper has begun it, else ''.
+    recording: function () { return ownRun; },
   };
 })();

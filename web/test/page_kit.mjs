@@ -21,6 +21,10 @@ export const TYPES = {
 // stand-in for a newer build.
 export const servedInstead = new Map();
 
+// Every request the server has had, as { name, at } (its path, and Date.now() as it came):
+// whatever fetched it, the page or its service worker.
+export const requestsSeen = [];
+
 export function serve(folder) {
   const server = http.createServer((request, response) => {
     let name;
@@ -29,6 +33,7 @@ export function serve(folder) {
     } catch {
       name = '';
     }
+    requestsSeen.push({ name, at: Date.now() });
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(folder, path.normalize(name));
     // Only GET, and only files inside the page's folder.

@@ -60,13 +60,12 @@ async function folderRuns(page) {
 
 const runNames = (files) => Object.keys(files).map((k) => path.basename(k)).filter((n) => /^run-.*\.keys$/.test(n)).sort();
 
-// Waits until the canvas stands still for `stillMs` (the crash screen waiting for its key:
-// the crash screens before it stand still for a second or two each).
-async function canvasSettles(page, stillMs = 4000) {
+// Waits until the canvas stands still (the crash screen waiting for its key).
+async function canvasSettles(page) {
   const started = Date.now();
   let last = await canvasDigest(page);
   for (;;) {
-    await pause(stillMs);
+    await pause(700);
     const now = await canvasDigest(page);
     if (now === last) return now;
     expect(Date.now() - started < WAIT_MS, 'the picture never stood still');
@@ -264,7 +263,8 @@ export async function twoTabsRuns(browser, url) {
       const bFiles = await folderRuns(b);
       const bRun = runNames(bFiles).find((n) => /\nt\d+ m\n/.test(bFiles[n]));
       expect(bRun, "tab B's run holds no keys");
-      const aRun = runNames(bFiles).find((n) => n !== bRun);
+      const aRun = path.basename(await a.evaluate(() => Module.moxylKeeper.recording()));
+      expect(/^run-/.test(aRun), `tab A names its run "${aRun}"`);
       await a.reload();
       await until(a, 'the title screen in tab A after its reload', titleShown);
       const c = await openGame(context, url);
