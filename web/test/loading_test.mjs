@@ -30,12 +30,17 @@ export async function lazyModules(browser, url) {
   let release;
   const held = new Promise((resolve) => { release = resolve; });
   let heldKeeper = false;
+  let askedAt = 0;
   await context.route(/moxyl-keeper\.js$/, async (route) => {
     heldKeeper = true;
+    askedAt = Date.now();
     await held;
     await route.continue();
   });
-  const page = await openGame(context, url);
+  // Not waiting for the page's load event, which a held script would hold back too.
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.log(`    page error: ${error.message}`));
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
   await check('the first picture fetches neither the run keeper nor the clip maker, and comes without them', async () => {
     await until(page, 'the title screen', titleShown);
     const at = await firstPictureAt(page);
@@ -48,6 +53,7 @@ export async function lazyModules(browser, url) {
       expect(Date.now() - asked < WAIT_MS, 'the page never asked for the run keeper after its first picture');
       await pause(50);
     }
+    expect(askedAt >= at, `the page asked for the run keeper ${at - askedAt} ms before its first picture`);
   });
   await check('the run keeper, once loaded, records the keys pressed before it came; the clip maker is not fetched', async () => {
     // Keys of a ride while the keeper is still held back.
