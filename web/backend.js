@@ -296,7 +296,13 @@ Module.moxylWeb = (function () {
         var at = (bands >> 2) + 4 * i;
         context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]);
       }
-      if (presented === 0) page.gameShown();
+      if (presented === 0) {
+        // The moment the page's own measurement (bench/page_load.mjs) and test read.
+        if (window.performance && performance.mark) performance.mark('moxyl-first-picture');
+        page.gameShown();
+        // The run keeper loads once the first picture is up (web/keeper.js).
+        Module.moxylKeeper.afterFirstPicture();
+      }
       presented += 1;
     },
     takeKey: input.take,
@@ -334,12 +340,13 @@ Module.moxylWeb = (function () {
     },
     ended: function (status) {
       running = false;
+      // A program that ended before its first picture is recorded too.
+      Module.moxylKeeper.load();
       input.stop();
       resume();
       page.ended(status);
     },
     persist: files.persist,
-    claim: files.claim,
     offerClip: offerClip,
     wantClip: function () {
       clipWanted = true;

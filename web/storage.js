@@ -24,8 +24,6 @@ Module.moxylFiles = (function () {
   var kept = {};
   // How many files another tab's save brought in, for the page's own test.
   var refreshed = 0;
-  // The recording of this tab's program run (runs/run-....keys), once the game has kept it.
-  var ownRun = '';
 
   function describe(cause) {
     if (!cause) return 'the storage refused it';
@@ -127,7 +125,6 @@ Module.moxylFiles = (function () {
     } catch (e) {
       return Promise.resolve(describe(e));
     }
-    if (/^runs\/run-[^/]*\.keys$/.test(name)) ownRun = name;
     return change(function (files) {
       files.put(entry, pathOf(name));
     }).then(function (cause) {
@@ -266,13 +263,6 @@ Module.moxylFiles = (function () {
       files.delete(IDBKeyRange.bound(FOLDER + '/runs0', FOLDER + '/\uffff'));
     });
   }
-
-  // The game keeps its run's recording when it begins, at each restart and at its end; a tab
-  // that is hidden (the last moment a closing tab is sure to have) keeps the keys of the run
-  // under way as well.
-  document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden' && ownRun && exists(ownRun)) persist(ownRun);
-  });
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(mount);

@@ -1,7 +1,8 @@
 #include "app/data_files.h"
 
-#include <filesystem>
-#include <iostream>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
 
 #include "formats/records_file.h"
@@ -15,9 +16,11 @@ enum class Made { alreadyThere, created, failed };
 
 Made createIfMissing(const DataFolder& folder, const std::string& name, const std::string& bytes,
                      std::string& error) {
-    std::error_code ec;
     const std::string path = folder.pathOf(name);
-    if (std::filesystem::exists(path, ec)) return Made::alreadyThere;
+    // stat(), as the rest of the data files' handling: std::filesystem would bring its
+    // library into the browser's game module for this one question.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return Made::alreadyThere;
     return saveFileAtomically(path, bytes, error) ? Made::created : Made::failed;
 }
 
@@ -27,10 +30,10 @@ int reportCreateIfMissing(const DataFolder& folder, const std::string& name,
     const std::string shown = folder.shown(name);
     switch (createIfMissing(folder, name, bytes, error)) {
         case Made::alreadyThere:
-            std::cout << shown << ": already there, left as it is\n";
+            std::printf("%s: already there, left as it is\n", shown.c_str());
             return 0;
         case Made::created:
-            std::cout << shown << ": created\n";
+            std::printf("%s: created\n", shown.c_str());
             return 0;
         case Made::failed:
             break;

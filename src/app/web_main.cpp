@@ -5,18 +5,13 @@
 // tail as on a PC.
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iostream>
-#include <memory>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/data_files.h"
 #include "app/web_runs.h"
 #include "game/program.h"
-#include "harness/recorded_files.h"
-#include "harness/recorder.h"
-#include "harness/run_keeper.h"
 #include "machine/machine.h"
 #include "platform/web_backend.h"
 
@@ -38,50 +33,17 @@ void prepareDataFiles(const DataFolder& folder) {
     }
 }
 
-// The runs kept in the browser's storage as in the PC's runs/: each file as it changes.
-RunStorage browserRunStorage() {
-    RunStorage storage;
-    storage.claim = [](const std::string& path) { return claimWebFile(path); };
-    storage.changed = [warned = false](const std::string& path) mutable {
-        std::string error;
-        // Once: a full storage should not fill the page with notices.
-        if (!persistWebFile(path, error) && !warned) {
-            warned = true;
-            printError(path + ": could not be kept in the browser's storage: " + error);
-        }
-    };
-    return storage;
-}
-
-// How many runs the page keeps: runs.txt as on the PC, written with the default when missing.
-RunsKept runsKept(const DataFolder& folder) {
-    std::string warning;
-    const std::string path = folder.pathOf(kRunsSettingsFile);
-    const bool had = std::ifstream(path).good();
-    RunsKept keep = readRunsKept(path, warning);
-    if (!warning.empty()) printError(warning);
-    std::string error;
-    if (!had && std::ifstream(path).good() &&
-        !persistWebFile(kRunsSettingsFile, error)) {
-        printError(std::string(kRunsSettingsFile) +
-                   ": could not be kept in the browser's storage: " + error);
-    }
-    return keep;
-}
-
 int play(const std::string& tail, DataFolder folder) {
     MachineSetup setup;
     setup.startTimeOfDay = webLocalTimeOfDay();
-    // Every program run is recorded into runs/, as on the PC with its user data folder.
-    std::vector<RecordedFile> files = dataFilesIn(folder);
-    Recorder recorder(RecorderSetup{}, setup);
-    RunKeeper keeper(recorder, folder.path(), runsKept(folder), setup, std::move(files),
-                     browserRunStorage());
-    CrashClipOffer offer(keeper, tail);
+    // Every program run is recorded into runs/, as on the PC with its user data folder, by
+    // the run keeper that the page loads beside the game; the feed tells it what came.
+    RunFeed feed(setup);
+    CrashClipOffer offer(feed, tail);
     Machine machine(makeWebBackend(), setup, std::move(folder));
-    recorder.attach(machine, &offer);
+    machine.watch(&offer);
     int status = runToEnd(machine, tail, &offer);
-    keeper.finish(machine);
+    feed.finish(machine);
     return status;
 }
 
@@ -91,13 +53,14 @@ int main(int argc, char** argv) {
     std::string tail;
     for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
     // The browser's C library starts with every permission masked off, so a file given
-    // the permissions the mask allows (a clip, as on a PC) could not be read back: a PC's mask.
+    // the permissions the mask allows (a saved file, as on a PC) could not be read back: a PC's
+    // mask.
     ::umask(022);
     // Messages name the data files as a PC's start folder does: by name alone.
     DataFolder folder = DataFolder::onDisk(webDataFolder(), "");
     prepareDataFiles(folder);
     int status = play(tail, std::move(folder));
-    std::cout << std::flush;
+    std::fflush(stdout);
     webProgramEnded(status);
     return status;
 }

@@ -1,9 +1,26 @@
 #include "app/web_runs.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "platform/web_backend.h"
+
+RunFeed::RunFeed(const MachineSetup& setup) { webRunsBegin(setup.startTimeOfDay); }
+
+void RunFeed::keyEntered(const Machine& m, const std::string& key) { webRunKey(m.tick(), key); }
+
+void RunFeed::recordSaved(const Machine&, const RecordSaved& saved) {
+    webRunRecord(saved.kind == RecordKind::highScore, saved.gameMode, saved.thisGames,
+                 saved.raised);
+}
+
+void RunFeed::passEnded(const GameState&, const Machine& m, const char* end) {
+    if (std::string_view(end) != "restart") return;
+    // The crash screens have saved whatever records the run set; the keys still in the
+    // buffer are the next run's first.
+    webRunRestart(m.tick(), m.seed(), {m.bufferedKeys().begin(), m.bufferedKeys().end()});
+}
+
+void RunFeed::finish(const Machine& m) { webRunsEnd(m.tick()); }
 
 void CrashClipOffer::passBegun(Machine& m) {
     WatcherInFront::passBegun(m);
@@ -24,7 +41,7 @@ void CrashClipOffer::crashed(const Machine& m, const Crash& crash) {
 
 void CrashClipOffer::retraceEnded(Machine& m) {
     WatcherInFront::retraceEnded(m);
-    if (offered_ && webClipWanted()) makeClip(m);
+    if (offered_ && webClipWanted()) webMakeClip(tail_, crashAt_, m.tick(), m.seed());
 }
 
 void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char* end) {
@@ -36,10 +53,4 @@ void CrashClipOffer::passEnded(const GameState& g, const Machine& m, const char*
         riding_ = false;
         webRiding(false);
     }
-}
-
-void CrashClipOffer::makeClip(const Machine& m) {
-    // The first picture of a replay is presented at the retrace after its first tick.
-    const int64_t from = std::max(keeper_.runStartTick() + 1, crashAt_ - kCrashClipTicks + 1);
-    webMakeClip(keeper_.runSoFar(m), tail_, from, m.tick());
 }

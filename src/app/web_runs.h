@@ -1,25 +1,47 @@
-// The browser page's runs: in front of the run keeper (which records every program run
-// and keeps the record runs, in the page's storage), it hears of a crash and offers the
-// clip of the run, made from the run's recording when the player asks. It also tells the
-// page when a run begins and ends, so the page shows the controls of play.
+// The browser page's runs, as the game's module sees them. Every program run is recorded
+// and the record runs kept by the PC's run keeper, which the page runs in a module of its
+// own (app/web_keeper_main.cpp) loaded once the first picture is up: the RunFeed, last of
+// the watchers, hands the page each moment the keeper needs as it comes. In front of it,
+// the CrashClipOffer hears of a crash and offers the clip of the run, which the page makes
+// from the keeper's recording when the player asks; it also tells the page when a run
+// begins and ends, so the page shows the controls of play.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "game/pass_watcher.h"
-#include "harness/run_keeper.h"
 #include "harness/watcher_in_front.h"
 #include "machine/machine.h"
 
-// The clip of a crash: this long before the last picture of play, and on to the moment
-// the player asks (the crash screen as it then stands is its last picture).
-constexpr int64_t kCrashClipTicks = 5 * 60;
+// The last watcher: it hands the page the keys taken, the records saved, each restart
+// and the end, each with what the run keeper reads of the machine then.
+class RunFeed final : public MachineWatcher, public PassWatcher {
+public:
+    // The program begins: the page takes the data files as they are now.
+    explicit RunFeed(const MachineSetup& setup);
+
+    // The program has ended.
+    void finish(const Machine& m);
+
+    // MachineWatcher
+    void retraceCame(Machine&) override {}
+    void retraceEnded(Machine&) override {}
+    void keyEntered(const Machine& m, const std::string& key) override;
+    bool takesPlayerKeys() const override { return true; }
+    bool keysAhead() const override { return false; }
+
+    // PassWatcher
+    void passBegun(Machine&) override {}
+    void passDrawn(Machine&) override {}
+    void passEnded(const GameState& g, const Machine& m, const char* end) override;
+    void recordSaved(const Machine& m, const RecordSaved& saved) override;
+};
 
 class CrashClipOffer final : public WatcherInFront {
 public:
-    CrashClipOffer(RunKeeper& keeper, std::string tail)
-        : WatcherInFront(keeper, keeper), keeper_(keeper), tail_(std::move(tail)) {}
+    CrashClipOffer(RunFeed& feed, std::string tail)
+        : WatcherInFront(feed, feed), tail_(std::move(tail)) {}
 
     void retraceEnded(Machine& m) override;
     void passBegun(Machine& m) override;
@@ -27,9 +49,6 @@ public:
     void crashed(const Machine& m, const Crash& crash) override;
 
 private:
-    void makeClip(const Machine& m);
-
-    RunKeeper& keeper_;
     std::string tail_;
     bool offered_ = false;
     int64_t crashAt_ = 0;

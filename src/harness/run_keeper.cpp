@@ -205,6 +205,11 @@ void RunKeeper::keyEntered(const Machine& m, const std::string& key) {
         keyLine(enteringPassKeys_, enteringPassKeys_ ? pass_ - start_.passesBefore : m.tick(), key);
 }
 
+void RunKeeper::keyEnteredAt(int64_t tick, const std::string& key) {
+    write(keyLine(false, tick, key));
+    runLines_ += keyLine(false, tick, key);
+}
+
 void RunKeeper::passBegun(Machine& m) {
     ++pass_;
     enteringPassKeys_ = true;
@@ -212,24 +217,24 @@ void RunKeeper::passBegun(Machine& m) {
     enteringPassKeys_ = false;
 }
 
-std::string RunKeeper::runSoFar(const Machine& m) const {
+std::string RunKeeper::runSoFarAt(int64_t tick, uint64_t seed) const {
     // The run alone: its seed, the clock and tick it began at, the files as they were
     // then, the keys still waiting in the buffer, its own keys, and its end.
-    std::string text = seedLine(m.seed()) + clockLine(setup_.startTimeOfDay);
+    std::string text = seedLine(seed) + clockLine(setup_.startTimeOfDay);
     if (start_.tick != 0) text += tickLine(start_.tick);
     for (const RecordedFile& f : start_.files) text += fileLine(f);
     for (const std::string& key : start_.bufferedKeys) text += keyLine(false, start_.tick, key);
     text += runLines_;
     // One retrace past now: at a restart the replay's trace holds the run's last pass.
-    text += endLine(m.tick() + 1);
+    text += endLine(tick + 1);
     return text;
 }
 
-void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
+void RunKeeper::keepBestRun(const std::string& name, int64_t tick, uint64_t seed) {
     std::string path = (fs::path(folder_) / (name + ".keys")).string();
     std::string error;
     // As private as the recordings beside it: runs/ is its owner's alone.
-    if (!savePrivateFileAtomically(path, runSoFar(m), error)) {
+    if (!savePrivateFileAtomically(path, runSoFarAt(tick, seed), error)) {
         warn(path + ": cannot keep the best run: " + error);
         return;
     }
@@ -238,6 +243,10 @@ void RunKeeper::keepBestRun(const std::string& name, const Machine& m) {
 
 void RunKeeper::recordSaved(const Machine& m, const RecordSaved& saved) {
     WatcherInFront::recordSaved(m, saved);
+    recordSavedAt(saved);
+}
+
+void RunKeeper::recordSavedAt(const RecordSaved& saved) {
     // A record another copy of the game bettered meanwhile, or one that stayed as it was
     // (a score that only equals the high score), keeps no run.
     if (!saved.thisGames || !saved.raised) return;
@@ -251,21 +260,29 @@ void RunKeeper::recordSaved(const Machine& m, const RecordSaved& saved) {
 void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end) {
     WatcherInFront::passEnded(g, m, end);
     if (std::string_view(end) != "restart") return;
+    restartAt(m.tick(), m.seed(), dataFilesIn(m.dataFolder()),
+              {m.bufferedKeys().begin(), m.bufferedKeys().end()});
+}
+
+void RunKeeper::restartAt(int64_t tick, uint64_t seed, std::vector<RecordedFile> files,
+                          std::vector<std::string> bufferedKeys) {
     // The run is over at its last pass: the best runs it set are cut to end here.
-    for (const std::string& name : bestRuns_) keepBestRun(name, m);
+    for (const std::string& name : bestRuns_) keepBestRun(name, tick, seed);
     bestRuns_.clear();
     sync();
     if (!file_.empty()) changed(file_);
     // The next run begins here, from the files as the crash screens left them.
-    start_.tick = m.tick();
+    start_.tick = tick;
     start_.passesBefore = pass_;
-    start_.files = dataFilesIn(m.dataFolder());
-    start_.bufferedKeys.assign(m.bufferedKeys().begin(), m.bufferedKeys().end());
+    start_.files = std::move(files);
+    start_.bufferedKeys = std::move(bufferedKeys);
     runLines_.clear();
 }
 
-void RunKeeper::finish(const Machine& m) {
-    write(endLine(m.tick() + 1));
+void RunKeeper::finish(const Machine& m) { finishAt(m.tick()); }
+
+void RunKeeper::finishAt(int64_t tick) {
+    write(endLine(tick + 1));
     sync();
     std::string ignored;
     out_.close(ignored);

@@ -73,7 +73,7 @@ public:
     const std::string& file() const { return file_; }
     // The run under way, cut as a best run is kept, its end one retrace past now: a
     // replay of it plays to this moment.
-    std::string runSoFar(const Machine& m) const;
+    std::string runSoFar(const Machine& m) const { return runSoFarAt(m.tick(), m.seed()); }
     // The tick the run under way began at.
     int64_t runStartTick() const { return start_.tick; }
 
@@ -82,6 +82,19 @@ public:
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
     // A record this game set and saved marks the run to keep as that record's best run.
     void recordSaved(const Machine& m, const RecordSaved& saved) override;
+
+    // The same moments for a keeper whose machine runs elsewhere (the page's keeper is a
+    // module of its own that is told of them), each with what it reads of the machine then:
+    // a player's key taken at retrace `tick`; a record saved; a restart at `tick`, with
+    // the seed of the run that ended, the data files as the crash screens left them and
+    // the keys still waiting in the buffer; the program's end at `tick`; the run under
+    // way at `tick`, whose seed is `seed`.
+    void keyEnteredAt(int64_t tick, const std::string& key);
+    void recordSavedAt(const RecordSaved& saved);
+    void restartAt(int64_t tick, uint64_t seed, std::vector<RecordedFile> files,
+                   std::vector<std::string> bufferedKeys);
+    void finishAt(int64_t tick);
+    std::string runSoFarAt(int64_t tick, uint64_t seed) const;
 
 private:
     // How the run under way began: what a recording of it alone must start from.
@@ -96,7 +109,7 @@ private:
     void dropOldRuns();
     void write(const std::string& text);
     void sync();
-    void keepBestRun(const std::string& name, const Machine& m);
+    void keepBestRun(const std::string& name, int64_t tick, uint64_t seed);
     void changed(const std::string& path);
     void warn(const std::string& message);
 

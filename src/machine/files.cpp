@@ -11,16 +11,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 
 #include "machine/random.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 int sysOpen(const char* path, int flags, int mode) {
     return ::open(path, flags, mode);
@@ -50,6 +48,31 @@ const FileOps* currentOps = &kSystemOps;
 
 std::string lastError() {
     return std::strerror(errno);
+}
+
+// The path with every link followed, or nullopt with errno set. realpath() and readlink()
+// rather than std::filesystem, whose library the browser's game module would then carry
+// for these two calls alone.
+std::optional<std::string> realPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    std::string text = real;
+    std::free(real);
+    return text;
+}
+
+// What the link `path` holds ("" when it cannot be read).
+std::string linkText(const std::string& path) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
 }
 
 // A new file gets 0644 less the umask, as any file the player makes.
@@ -103,18 +126,17 @@ std::optional<Target> saveTarget(const std::string& path, bool anyKind, std::str
     t.exists = true;
     t.st = own;
     if (S_ISLNK(own.st_mode)) {
-        std::error_code ec;
-        fs::path real = fs::canonical(path, ec);
+        std::optional<std::string> real = realPath(path);
+        const std::string cause = real ? std::string() : lastError();
         struct stat byLink {};
         struct stat byPath {};
-        if (ec || ::stat(path.c_str(), &byLink) != 0 || ::stat(real.c_str(), &byPath) != 0 ||
+        if (!real || ::stat(path.c_str(), &byLink) != 0 || ::stat(real->c_str(), &byPath) != 0 ||
             byLink.st_dev != byPath.st_dev || byLink.st_ino != byPath.st_ino) {
-            std::error_code readError;
-            error = path + " is a link to " + fs::read_symlink(path, readError).string() +
-                    ", which cannot be followed: " + (ec ? ec.message() : lastError());
+            error = path + " is a link to " + linkText(path) +
+                    ", which cannot be followed: " + (real ? lastError() : cause);
             return std::nullopt;
         }
-        t.path = real.string();
+        t.path = *real;
         t.st = byLink;
     }
     if (!S_ISREG(t.st.st_mode) && !anyKind) {

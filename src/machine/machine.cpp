@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iostream>
+#include <cstdio>
 #include <utility>
-
 
 namespace {
 
@@ -136,12 +135,17 @@ void Machine::restoreTextMode() {
     backend_->closeDisplay();
 }
 
+// Through the C library's streams rather than the C++ library's, which would bring their
+// locales into the browser's game module, where nothing else uses them.
 void Machine::printLine(const std::string& line) {
-    std::cout << line << '\n' << std::flush;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 void printError(const std::string& message) {
-    std::cerr << kMessagePrefix << message << '\n';
+    const std::string text = kMessagePrefix + message + '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void Machine::fail(const std::string& message, int status) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "kit/contrast.h"
@@ -43,9 +44,6 @@ EM_ASYNC_JS(char*, webPersist, (const char* name), {
     return text;
 });
 
-// Adds an empty record for the file unless the storage holds one: 1 when it was free.
-EM_ASYNC_JS(int, webClaim, (const char* name),
-            { return await Module.moxylWeb.claim(UTF8ToString(name)); });
 // The folder storage.js keeps the data files in (freed by the caller).
 EM_JS(char*, webFolder, (), {
     var folder = Module.moxylFiles.folder();
@@ -57,9 +55,20 @@ EM_JS(char*, webFolder, (), {
 EM_JS(void, webRide, (int riding), { Module.moxylWeb.riding(riding !== 0); });
 EM_JS(void, webOffer, (int offered), { Module.moxylWeb.offerClip(offered !== 0); });
 EM_JS(int, webTakeClipRequest, (), { return Module.moxylWeb.takeClipRequest() ? 1 : 0; });
-EM_JS(void, webClipOf, (const char* recording, const char* tail, double from, double to), {
-    Module.moxylWeb.makeClip(UTF8ToString(recording), UTF8ToString(tail), from, to);
+EM_JS(void, webClipOf, (const char* tail, double crashAt, double tick, const char* seed), {
+    Module.moxylKeeper.clip(UTF8ToString(tail), crashAt, tick, UTF8ToString(seed));
 });
+// The run keeper's moments (web/keeper.js); seeds go as decimal text, which a double
+// could not hold whole.
+EM_JS(void, webRunsFrom, (double startTimeOfDay), { Module.moxylKeeper.begin(startTimeOfDay); });
+EM_JS(void, webRunKeyBytes, (double tick, const char* key, int size),
+      { Module.moxylKeeper.key(tick, HEAPU8.slice(key, key + size)); });
+EM_JS(void, webRunRecordSaved, (int highScore, int gameMode, int thisGames, int raised),
+      { Module.moxylKeeper.record(highScore, gameMode, thisGames, raised); });
+EM_JS(void, webRunRestartAt, (double tick, const char* seed, const char* keys, int size), {
+    Module.moxylKeeper.restart(tick, UTF8ToString(seed), HEAPU8.slice(keys, keys + size));
+});
+EM_JS(void, webRunsEndAt, (double tick), { Module.moxylKeeper.end(tick); });
 // Whether the page's readable-contrast switch is on.
 EM_JS(int, webContrast, (), { return Module.moxylWeb.contrast() ? 1 : 0; });
 // Whether the player asked for a screenshot since the last call.
@@ -183,18 +192,38 @@ std::string webDataFolder() {
     return path;
 }
 
-bool claimWebFile(const std::string& name) { return webClaim(name.c_str()) != 0; }
-
 void webRiding(bool riding) { webRide(riding ? 1 : 0); }
 
 void webOfferClip(bool offered) { webOffer(offered ? 1 : 0); }
 
 bool webClipWanted() { return webTakeClipRequest() != 0; }
 
-void webMakeClip(const std::string& recording, const std::string& tail, int64_t from,
-                 int64_t to) {
-    webClipOf(recording.c_str(), tail.c_str(), static_cast<double>(from),
-              static_cast<double>(to));
+void webMakeClip(const std::string& tail, int64_t crashAt, int64_t tick, uint64_t seed) {
+    webClipOf(tail.c_str(), static_cast<double>(crashAt), static_cast<double>(tick),
+              std::to_string(seed).c_str());
 }
+
+void webRunsBegin(double startTimeOfDay) { webRunsFrom(startTimeOfDay); }
+
+void webRunKey(int64_t tick, const std::string& key) {
+    webRunKeyBytes(static_cast<double>(tick), key.data(), static_cast<int>(key.size()));
+}
+
+void webRunRecord(bool highScore, int gameMode, bool thisGames, bool raised) {
+    webRunRecordSaved(highScore ? 1 : 0, gameMode, thisGames ? 1 : 0, raised ? 1 : 0);
+}
+
+void webRunRestart(int64_t tick, uint64_t seed, const std::vector<std::string>& bufferedKeys) {
+    // Each key as its length in one byte, then its bytes: a key is one or two.
+    std::string keys;
+    for (const std::string& key : bufferedKeys) {
+        keys += static_cast<char>(key.size());
+        keys += key;
+    }
+    webRunRestartAt(static_cast<double>(tick), std::to_string(seed).c_str(), keys.data(),
+                    static_cast<int>(keys.size()));
+}
+
+void webRunsEnd(int64_t tick) { webRunsEndAt(static_cast<double>(tick)); }
 
 void webProgramEnded(int status) { webEnded(status); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/machine.h"
 
@@ -25,10 +26,6 @@ bool persistWebFile(const std::string& name, std::string& error);
 // The browser's local time of day, in seconds since midnight.
 double webLocalTimeOfDay();
 
-// Claims the name `name` (a path under the data folder) in the browser's storage for
-// a new file of this tab: false when another tab holds it already.
-bool claimWebFile(const std::string& name);
-
 // A run has begun (true) or ended (false): the page shows the controls of play or those of
 // the title screen.
 void webRiding(bool riding);
@@ -37,12 +34,23 @@ void webRiding(bool riding);
 void webOfferClip(bool offered);
 // Whether the player asked for the clip since the last call.
 bool webClipWanted();
-// Has the page make the clip of ticks `from` to `to` of the run `recording` (a key script
-// as the run keeper cuts it, played with the command-line tail `tail`) and download it,
-// or say why it could not. The clip is made by a program of its own (app/web_clip_main.cpp)
-// in a worker, loaded the first time: the game plays on meanwhile.
-void webMakeClip(const std::string& recording, const std::string& tail, int64_t from,
-                 int64_t to);
+// Has the page make the clip of the run under way and download it, or say why it could
+// not: the player asked at `tick`, the last picture of play was at `crashAt`, the run's
+// seed is `seed`, and a replay plays with the command-line tail `tail`. The page's run
+// keeper gives the run's recording so far, and a program of its own
+// (app/web_clip_main.cpp) makes the clip in a worker: the game plays on meanwhile.
+void webMakeClip(const std::string& tail, int64_t crashAt, int64_t tick, uint64_t seed);
+
+// The moments the page's run keeper (a module of its own, web/keeper.js) needs, handed to
+// the page as they come: the program begins (the page takes the data files as they are),
+// a key taken at `tick` (its bytes as the machine holds them), a record saved, a restart
+// at `tick` with the ended run's seed and the keys left in the buffer (the page takes the
+// data files as the crash screens left them), and the end at `tick`.
+void webRunsBegin(double startTimeOfDay);
+void webRunKey(int64_t tick, const std::string& key);
+void webRunRecord(bool highScore, int gameMode, bool thisGames, bool raised);
+void webRunRestart(int64_t tick, uint64_t seed, const std::vector<std::string>& bufferedKeys);
+void webRunsEnd(int64_t tick);
 
 // Tells the page that the program has ended with `status`.
 void webProgramEnded(int status);

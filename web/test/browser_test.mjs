@@ -14,7 +14,7 @@ import { createRequire } from 'node:module';
 import {
   WAIT_MS, serve, pixel, region, until, WHITE, same, titleShown, bikeAtRest, bikeJustTookOff, crashShown,
   gaugeBarAt, tally, check, expect, pause, press, keepShotsIn, shot, decodeRecords, readDataFile, openGame,
-  notices, checkSteps,
+  notices, checkSteps, runsSettled,
 } from './page_kit.mjs';
 import { twoTabs, threeTabsAtOnce } from './tabs_test.mjs';
 import { pausing } from './pause_test.mjs';
@@ -25,6 +25,7 @@ import { webApp } from './offline_test.mjs';
 import { pageAround, neitherKeyboardNorTouch } from './page_test.mjs';
 import { crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun } from './runs_test.mjs';
 import { layoutAtEverySize } from './layout_test.mjs';
+import { lazyModules, keeperMissing } from './loading_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -209,6 +210,7 @@ async function unreadableRecords(browser, url) {
   const page = await openGame(context, url);
   await check('a corrupted records file ends the game with its message, and Start afresh recovers', async () => {
     await until(page, 'the title screen', titleShown);
+    await runsSettled(page);
     // The run this visit recorded, which starting afresh must keep.
     const runs = await page.evaluate(() => FS.readdir('/moxyl/runs').filter((n) => n.startsWith('run-')));
     expect(runs.length === 1, `the visit recorded the runs ${JSON.stringify(runs)}`);
@@ -291,7 +293,7 @@ const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
-  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize,
+  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

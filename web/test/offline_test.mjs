@@ -6,7 +6,8 @@ import {
   WAIT_MS, until, titleShown, expect, openGame, startRide, shot, checkSteps, servedInstead, notices,
 } from './page_kit.mjs';
 
-const KEPT = ['index.html', 'moxyl.js', 'moxyl.wasm', 'manifest.json',
+const KEPT = ['index.html', 'moxyl.js', 'moxyl.wasm', 'moxyl-keeper.js', 'moxyl-keeper.wasm', 'moxyl-clip.js',
+  'moxyl-clip.wasm', 'manifest.json',
   'icons/moxyl-48.png', 'icons/moxyl-192.png', 'icons/moxyl-512.png'];
 
 export async function webApp(browser, url, pageFolder) {
@@ -60,6 +61,9 @@ export async function webApp(browser, url, pageFolder) {
       await page.reload();
       await until(page, 'the title screen offline', titleShown);
       await startRide(page);
+      // The run keeper, loaded after the first picture, comes from the kept files too.
+      await page.waitForFunction(() => Module.moxylKeeper.loaded(), null, { timeout: WAIT_MS });
+      expect(!/cannot be recorded/.test(await notices(page)), `the page says "${await notices(page)}"`);
       await shot(page, '24-offline.png');
     }],
     ['a newer build is fetched whole in the background, takes over, and the page says a reload plays it', async () => {

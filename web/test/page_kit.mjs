@@ -21,6 +21,10 @@ export const TYPES = {
 // stand-in for a newer build.
 export const servedInstead = new Map();
 
+// Every request the server has had, as { name, at } (its path, and Date.now() as it came):
+// whatever fetched it, the page or its service worker.
+export const requestsSeen = [];
+
 export function serve(folder) {
   const server = http.createServer((request, response) => {
     let name;
@@ -29,6 +33,7 @@ export function serve(folder) {
     } catch {
       name = '';
     }
+    requestsSeen.push({ name, at: Date.now() });
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(folder, path.normalize(name));
     // Only GET, and only files inside the page's folder.
@@ -263,6 +268,12 @@ export async function frames(page, count = 1) {
     const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
     next(n);
   }), count);
+}
+
+// Resolves once the page's run keeper, which loads after the first picture, has been told
+// of every moment of the game so far and has kept what it wrote.
+export async function runsSettled(page) {
+  await page.evaluate(() => Module.moxylKeeper.settled());
 }
 
 export async function counts(page) {

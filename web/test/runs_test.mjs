@@ -8,12 +8,14 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
   WAIT_MS, until, titleShown, check, expect, pause, press, shot, openGame, startRide, landStandingJump,
-  crashWithKickout, keysUntilTitle, counts, canvasDigest, checkSteps, pictureBox, overlap,
+  crashWithKickout, keysUntilTitle, counts, canvasDigest, checkSteps, pictureBox, overlap, runsSettled,
 } from './page_kit.mjs';
 import { switchableVisibility } from './pause_test.mjs';
 
-// Every key the page's storage holds under runs/, with its bytes as text (null for a folder).
+// Every key the page's storage holds under runs/, with its bytes as text (null for a folder),
+// once the run keeper has been told of every moment so far.
 async function storedRuns(page) {
+  await runsSettled(page);
   return page.evaluate(() => new Promise((resolve, reject) => {
     const open = indexedDB.open('/moxyl');
     open.onerror = () => reject(open.error);
@@ -39,8 +41,10 @@ async function storedRuns(page) {
   }));
 }
 
-// The files of runs/ as the tab's own folder holds them, with their text.
+// The files of runs/ as the tab's own folder holds them, with their text, once the run
+// keeper has been told of every moment so far.
 async function folderRuns(page) {
+  await runsSettled(page);
   return page.evaluate(() => {
     const out = {};
     let names = [];
@@ -202,6 +206,7 @@ export async function lastTwentyRuns(browser, url) {
   const page = await openGame(context, url);
   await check('a program run keeps the last 20 runs in the storage and removes the older ones', async () => {
     await until(page, 'the title screen', titleShown);
+    await runsSettled(page);
     const older = Array.from({ length: 25 }, (_, i) => `run-20000101-0000${String(i).padStart(2, '0')}-01.keys`);
     const causes = await page.evaluate(async (names) => {
       const out = [];
@@ -238,12 +243,13 @@ export async function twoTabsRuns(browser, url) {
   const b = await openGame(context, url);
   await until(a, 'the title screen in tab A', titleShown);
   await until(b, 'the title screen in tab B', titleShown);
-  let names = [];
+  await runsSettled(a);
+  await runsSettled(b);
   const steps = [
     ['two tabs begun in the same second record under two names', async () => {
       // A tab that opened after the other's run began finds it in its folder as well.
       const stored = await storedRuns(a);
-      names = runNames(stored);
+      const names = runNames(stored);
       expect(JSON.stringify(names) === JSON.stringify(['run-20261223-120000-01.keys', 'run-20261223-120000-02.keys']),
         `the storage holds ${JSON.stringify(names)}`);
       for (const name of names) {
@@ -257,15 +263,15 @@ export async function twoTabsRuns(browser, url) {
       const bFiles = await folderRuns(b);
       const bRun = runNames(bFiles).find((n) => /\nt\d+ m\n/.test(bFiles[n]));
       expect(bRun, "tab B's run holds no keys");
-      // A's is the other of the two stored first (B's folder may not have heard of it yet).
-      const aRun = names.find((n) => n !== bRun);
+      const aRun = path.basename(await a.evaluate(() => Module.moxylKeeper.recording()));
+      expect(/^run-/.test(aRun), `tab A names its run "${aRun}"`);
       await a.reload();
       await until(a, 'the title screen in tab A after its reload', titleShown);
       const c = await openGame(context, url);
       await until(c, 'the title screen in tab C', titleShown);
       const cFiles = await folderRuns(c);
       expect(cFiles[bRun] === bFiles[bRun], "tab C does not find tab B's run as B wrote it");
-      expect(aRun in cFiles, `tab A's first run ${aRun} is lost: tab C finds ${JSON.stringify(runNames(cFiles))}`);
+      expect(aRun in cFiles, "tab A's first run is lost");
       expect(runNames(cFiles).length === 4, `tab C finds ${JSON.stringify(runNames(cFiles))}`);
       await c.close();
     }],
