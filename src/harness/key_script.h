@@ -1,5 +1,6 @@
 // Key scripts (and recordings): one entry a line, '#' starts a comment.
 //   seed 12345        clock 43200.5     tick 3600         end 9000
+//   master 1          (the code word's effect: 1 given, 0 not; a replay follows it)
 //   file bikehigh.sco <base64>          file rqvtpz.ini <base64>
 //   t12 enter         f100 space        f101-140 b
 #pragma once
@@ -19,6 +20,7 @@ struct KeyScript {
     std::optional<double> clock;
     std::optional<int64_t> startTick;  // tick N: the retrace counter starts at N
     std::optional<int64_t> end;        // end N: a replay stops at retrace N at the latest
+    std::optional<bool> master;        // master 0|1: the code word given; none: as the tail says
     std::vector<RecordedFile> files;   // the data files as they were when it began
     std::vector<ScriptKey> keys;       // one a line, in file order; a range stays one
 };
@@ -46,3 +48,7 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
 // Reads and parses a script file; the error names the file and, for a bad line, the line.
 // Should memory run out meanwhile, the program ends with one line and status 1.
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);
+
+// The command-line tail a replay of `script` plays with: the code word when the script
+// says `master 1`, none for `master 0`, else `given` (a script of older days).
+std::string tailFor(const KeyScript& script, const std::string& given);

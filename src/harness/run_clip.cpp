@@ -53,7 +53,7 @@ std::optional<std::string> clipOfRun(const std::string& recording, const std::st
         Machine machine(std::move(backend), setup, memoryFolderOf(script->files));
         recorder.attach(machine, &clip);
         try {
-            runProgram(machine, tail, &clip);
+            runProgram(machine, tailFor(*script, tail), &clip);
         } catch (const ProgramEnd&) {
             // The recording's end: the replay stops where the run is now.
         }

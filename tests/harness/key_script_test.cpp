@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "game/startup.h"
 #include "harness/key_names.h"
 #include "harness/recorded_files.h"
 
@@ -50,7 +51,9 @@ struct BadLine {
     const char* mentions;
 };
 
-void PrintTo(const BadLine& b, std::ostream* os) { *os << '"' << b.text << '"'; }
+void PrintTo(const BadLine& b, std::ostream* os) {
+    *os << '"' << b.text << '"';
+}
 
 class KeyScriptErrors : public testing::TestWithParam<BadLine> {};
 
@@ -85,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"file rqvtpz.ini QU=D", "not base64"},
                     BadLine{"file rqvtpz.ini QUJ", "not base64"},
                     BadLine{"file rqvtpz.ini QU*D", "not base64"},
-                    BadLine{"file rqvtpz.ini QUJD QUJD", "base64"}));
+                    BadLine{"file rqvtpz.ini QUJD QUJD", "base64"},
+                    BadLine{"master 2", "master needs 1"}, BadLine{"master yes", "master needs 1"},
+                    BadLine{"master", "moment and a key"}, BadLine{"master 1 1", "one key"}));
 
 // What a recording adds to a script: where the retrace counter starts, where a replay
 // stops, and the data files as they were when it began.
@@ -115,6 +120,36 @@ TEST(KeyScript, ReadsTheStartTickTheEndAndTheFiles) {
     EXPECT_FALSE(parseKeyScript("file rqvtpz.ini -\nfile rqvtpz.ini -\n", "twice.keys", error));
     EXPECT_NE(error.find("twice.keys:2: file rqvtpz.ini is given twice"), std::string::npos)
         << error;
+}
+
+// The code word's effect as a recording names it, and the tail its replay plays with: the
+// recording's word wins over the command line's, and a script without the line plays
+// with the command line's as it always did.
+TEST(KeyScript, MasterLineDecidesTheTailOfTheReplay) {
+    struct Case {
+        const char* line;
+        std::optional<bool> master;
+        const char* given;
+        bool playsMaster;
+    };
+    const Case cases[] = {
+        {"master 1\n", true, "", true},
+        {"master 1\n", true, "some other words", true},
+        {"master 0\n", false, "plumwaxfrogbin", false},
+        {"", std::nullopt, "plumwaxfrogbin", true},
+        {"", std::nullopt, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + "| given '" + c.given + "'");
+        std::string error;
+        auto script = parseKeyScript(std::string("seed 1\n") + c.line + "t1 a\n", "m.keys", error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_EQ(script->master, c.master);
+        EXPECT_EQ(isMasterCode(tailFor(*script, c.given)), c.playsMaster);
+    }
+    std::string error;
+    EXPECT_FALSE(parseKeyScript("master 1\nmaster 0\n", "twice.keys", error));
+    EXPECT_NE(error.find("twice.keys:2: master is given twice"), std::string::npos) << error;
 }
 
 TEST(Base64, EveryByteAndEveryLengthReadsBack) {

@@ -1,0 +1,139 @@
+// Recordings as complete proofs of a game: the code word's effect recorded and followed
+// by the replay.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scenario/harness.h"
+#include "screens/options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string replay(const std::string& name) {
+    return std::string(MOXYL_SOURCE_DIR) + "/tests/scenario/replays/" + name + ".keys";
+}
+
+// The recording without its lines that begin with `word` and a blank.
+std::string withoutLines(const std::string& recording, const std::string& word) {
+    std::istringstream lines(recording);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(word + " ")) kept += line + "\n";
+    }
+    return kept;
+}
+
+// A code-word game in Arcade at the fastest speed: its recording says so, and plays as it
+// did whatever the command line of the replay says.
+class CodeWord : public testing::Test {
+protected:
+    void SetUp() override {
+        folder.write(kSettingsFile, "-1\r\n105\r\n");
+        original = folder.run(readBytes(replay("master_fastest")),
+                              {"--record", "rec.keys", "plumwaxfrogbin"});
+        ASSERT_EQ(original.status, 0) << original.err;
+        recording = folder.read("rec.keys");
+    }
+
+    GameFolder folder;
+    GameRun original;
+    std::string recording;
+};
+
+TEST_F(CodeWord, ARecordingWithItReplaysWithoutTheWordAsTheSameGame) {
+    EXPECT_NE(recording.find("\nmaster 1\n"), std::string::npos) << recording.substr(0, 200);
+    GameRun replayed = folder.run(recording);
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.trace.size(), original.trace.size());
+    EXPECT_TRUE(replayed.trace == original.trace) << "the replay without the word is another game";
+    EXPECT_EQ(replayed.trace.back()["masterMode"], 1);
+}
+
+TEST_F(CodeWord, AnOlderRecordingWithoutTheLinePlaysAsTheCommandLineSays) {
+    const std::string older = withoutLines(recording, "master");
+    GameRun without = folder.run(older);
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(without.trace.back()["masterMode"], 0);
+    EXPECT_NE(without.trace.size(), original.trace.size());
+    GameRun with = folder.run(older, {"plumwaxfrogbin"});
+    ASSERT_EQ(with.status, 0) << with.err;
+    EXPECT_TRUE(with.trace == original.trace);
+}
+
+TEST_F(CodeWord, AGameWithoutItRecordsSoAndTheWordOnTheReplaysCommandLineChangesNothing) {
+    GameRun plain = folder.run(readBytes(replay("master_fastest")), {"--record", "plain.keys"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string plainRecording = folder.read("plain.keys");
+    EXPECT_NE(plainRecording.find("\nmaster 0\n"), std::string::npos);
+    GameRun replayed = folder.run(plainRecording, {"plumwaxfrogbin"});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_TRUE(replayed.trace == plain.trace);
+    EXPECT_EQ(replayed.trace.back()["masterMode"], 0);
+}
+
+// A home of the test's own: the user data folder, a start folder and a temporary folder.
+class KeptRuns : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(root / "start");
+        fs::create_directories(root / "tmp");
+        ASSERT_EQ(run("--user-data --init").status, 0);
+    }
+
+    Outcome run(const std::string& args) {
+        return runIn((root / "start").string(),
+                     "env XDG_DATA_HOME=" + shellQuote((root / "xdg").string()) +
+                         " TMPDIR=" + shellQuote((root / "tmp").string()) + " " +
+                         shellQuote(MOXYL_BINARY) + " " + args);
+    }
+
+    // Writes a script into the start folder and gives its name.
+    std::string script(const std::string& name, const std::string& text) {
+        std::ofstream(root / "start" / name, std::ios::binary) << text;
+        return name;
+    }
+
+    std::vector<nlohmann::json> trace(const std::string& name) const {
+        std::vector<nlohmann::json> passes;
+        std::istringstream lines(readBytes((root / "start" / name).string()));
+        for (std::string line; std::getline(lines, line);) {
+            passes.push_back(nlohmann::json::parse(line));
+        }
+        return passes;
+    }
+
+    // The one recording of the program in runs/.
+    std::string keptRun() const {
+        for (const auto& e : fs::directory_iterator(data / "runs")) {
+            if (e.path().filename().string().starts_with("run-"))
+                return readBytes(e.path().string());
+        }
+        return "";
+    }
+
+    ScratchFolder folder{"proof"};
+    const fs::path& root = folder.path();
+    fs::path data = root / "xdg" / "moxyl";
+};
+
+TEST_F(KeptRuns, ACodeWordGameIsKeptWithTheWordsEffectAndWatchedAsItWent) {
+    std::ofstream(data / kSettingsFile, std::ios::binary) << "-1\r\n105\r\n";
+    Outcome played = run("--user-data --headless --script " + shellQuote(replay("master_fastest")) +
+                         " --trace played.jsonl plumwaxfrogbin");
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(keptRun().find("\nmaster 1\n"), std::string::npos);
+    Outcome watched = run("--headless --watch last --trace watched.jsonl");
+    ASSERT_EQ(watched.status, 0) << watched.err;
+    EXPECT_TRUE(trace("watched.jsonl") == trace("played.jsonl"));
+    // Each best run it kept says so too.
+    for (const auto& e : fs::directory_iterator(data / "runs")) {
+        if (!e.path().filename().string().starts_with("best-")) continue;
+        EXPECT_NE(readBytes(e.path().string()).find("\nmaster 1\n"), std::string::npos) << e.path();
+    }
+}
+
+}  // namespace
