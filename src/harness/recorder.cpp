@@ -108,6 +108,7 @@ void Recorder::retraceEnded(Machine& m) {
     lastTick_ = m.tick();
     takeScriptKeysAtTick(m);
     if (tickLimit_ >= 0 && m.tick() >= tickLimit_) {
+        stoppedAtLimit_ = true;
         throw ProgramEnd{0, "stopped after " + std::to_string(m.tick()) + " retraces"};
     }
 }

@@ -96,6 +96,9 @@ public:
     const PassMoment& moment() const { return moment_; }
     // Whether the program plays with the code word's effect.
     bool master() const { return setup_.master; }
+    // The run was stopped by its tick limit (--max-ticks, the script's end or its own
+    // limit), at the end of the machine's last retrace.
+    bool stoppedAtLimit() const { return stoppedAtLimit_; }
 
     // Closes the recording and the trace at the end of the program and returns the exit
     // status: `status`, or 1 when a screenshot or a late write failed (already reported)
@@ -136,6 +139,7 @@ private:
     int64_t tickLimit_ = -1;
     bool headless_ = false;
     bool outputFailed_ = false;
+    bool stoppedAtLimit_ = false;
     OutputFile record_;
     OutputFile trace_;
 };

@@ -1,5 +1,6 @@
 // Recordings as complete proofs of a game: the code word's effect recorded and followed
-// by the replay.
+// by the replay, and the end of a kept run exactly where the original stopped, so that
+// its replay and --watch play the original's passes and no other.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,5 +136,61 @@ TEST_F(KeptRuns, ACodeWordGameIsKeptWithTheWordsEffectAndWatchedAsItWent) {
         EXPECT_NE(readBytes(e.path().string()).find("\nmaster 1\n"), std::string::npos) << e.path();
     }
 }
+
+// Where the kept run says it ends: at a stop by the tick limit, the tick it stopped at,
+// whether or not a pass began there; at Escape one past the last tick, as at a restart
+// (a best run), so that the last pass is played whole.
+struct EndCase {
+    const char* name;
+    const char* keys;
+    const char* limit;    // --max-ticks, "" for none
+    const char* lastEnd;  // the "end" of the original's last pass
+    const char* end;      // the kept run's end, "" for one past the last pass's tick
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExactEnds : public KeptRuns, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(ExactEnds, TheKeptRunsReplayAndWatchPlayTheOriginalsPassesAndNoMore) {
+    const EndCase& c = GetParam();
+    std::string args =
+        "--user-data --headless --script " + script("play.keys", c.keys) + " --trace played.jsonl";
+    if (*c.limit) args += std::string(" --max-ticks ") + c.limit;
+    Outcome played = run(args);
+    ASSERT_EQ(played.status, 0) << played.err;
+    std::vector<nlohmann::json> original = trace("played.jsonl");
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(original.back()["end"], c.lastEnd);
+
+    const std::string kept = keptRun();
+    const int64_t lastTick = original.back()["tick"];
+    std::string end = kept.substr(kept.rfind("\nend ") + 5);
+    EXPECT_EQ(end, (*c.end ? std::string(c.end) : std::to_string(lastTick + 1)) + "\n");
+
+    Outcome watched = run("--headless --watch last --trace watched.jsonl");
+    ASSERT_EQ(watched.status, 0) << watched.err;
+    std::vector<nlohmann::json> watchedTrace = trace("watched.jsonl");
+    EXPECT_EQ(watchedTrace.size(), original.size());
+    EXPECT_TRUE(watchedTrace == original);
+
+    Outcome replayed =
+        run("--headless --script " + script("kept.keys", kept) + " --trace replayed.jsonl");
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(trace("replayed.jsonl").size(), original.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ExactEnds,
+    testing::Values(
+        // A pass begins at tick 1002, where the limit stops the game.
+        EndCase{"MaxTicksAtAPassStart", "seed 1\nclock 1000\nt2 enter\nt300 space\n", "1002",
+                "swap", "1002"},
+        // The script's own limit, 3,600 ticks after its last key.
+        EndCase{"ScriptLimit", "seed 1\nclock 1000\nt2 enter\nt300 space\n", "", "swap", "3900"},
+        EndCase{"Escape", "seed 1\nclock 1000\nt2 enter\nt300 space\nt700 esc\n", "", "escape",
+                ""}));
 
 }  // namespace
