@@ -8,10 +8,13 @@
 #include <iostream>
 
 #include "harness/run_keeper.h"
+#include "harness/versions.h"
 
 namespace {
 
-constexpr const char* kVersion = "MOXYL II 2.0.0";
+// The program's version, then the rules its recordings play under.
+const std::string kVersion =
+    std::string("MOXYL II ") + kProgramVersion + "\nrules " + std::to_string(kRulesVersion);
 
 // Where an output goes: its absolute place with the links of its existing part followed,
 // and the file already there (by device and inode, through any other name).
@@ -76,7 +79,8 @@ std::optional<ShotRequest> parseShot(const std::string& text) {
     auto [stop, ec] = std::from_chars(begin, end, shot.at);
     if (ec != std::errc() || stop != end || shot.at < 0) return std::nullopt;
     shot.file = text.substr(colon + 1);
-    if (shot.file.size() < 5 || shot.file.substr(shot.file.size() - 4) != ".png") return std::nullopt;
+    if (shot.file.size() < 5 || shot.file.substr(shot.file.size() - 4) != ".png")
+        return std::nullopt;
     return shot;
 }
 
@@ -91,7 +95,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
     CLI::App app{"MOXYL II: ride at the ramps, flip, roll, spin and land it.", "moxyl"};
     app.set_version_flag("--version", kVersion);
-    app.add_flag("--headless", line.headless, "no window and no sound; time runs as fast as possible");
+    app.add_flag("--headless", line.headless,
+                 "no window and no sound; time runs as fast as possible");
     app.add_option("--script", line.script, "take keys from FILE")->type_name("FILE");
     app.add_option("--record", line.record,
                    "write the seed, the start time of day and every key with its tick to FILE")

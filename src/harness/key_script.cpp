@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -110,10 +111,12 @@ public:
         if (e.word == "seed") return readSeed(e.rest);
         if (e.word == "clock") return readClock(e.rest);
         if (e.word == "master") return readMaster(e.rest);
+        if (e.word == "program") return readProgram(e.rest);
+        if (e.word == "rules") return readRules(e.rest);
         if (e.word == "tick" || e.word == "end") return readTickOrEnd(e.word, e.rest);
         if (e.word[0] == 't' || e.word[0] == 'f') return readKey(e.word, e.rest);
         return fail("unknown entry " + quoted(e.word) +
-                    " (expected seed, clock, master, tick, end, file, tN or fN)");
+                    " (expected program, rules, seed, clock, master, tick, end, file, tN or fN)");
     }
 
     KeyScript script;
@@ -173,6 +176,33 @@ private:
         }
         if (script.master) return fail("master is given twice");
         script.master = rest == "1";
+        return true;
+    }
+
+    bool readProgram(std::string_view rest) {
+        const bool plain = rest.size() <= kMaxProgramVersionLength &&
+                           std::all_of(rest.begin(), rest.end(), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' ||
+                                      c == '+' || c == '-' || c == '~';
+                           });
+        if (!plain) {
+            return fail("program needs a version of at most " +
+                        std::to_string(kMaxProgramVersionLength) +
+                        " letters, digits and . + - ~, found " + quoted(rest));
+        }
+        if (script.program) return fail("program is given twice");
+        script.program = std::string(rest);
+        return true;
+    }
+
+    bool readRules(std::string_view rest) {
+        int64_t rules = 0;
+        if (!parseWhole(rest, rules) || rules < 0 || rules > kMostRulesVersion) {
+            return fail("rules needs a whole number from 0 to " +
+                        std::to_string(kMostRulesVersion) + ", found " + quoted(rest));
+        }
+        if (script.rules) return fail("rules is given twice");
+        script.rules = rules;
         return true;
     }
 

@@ -1,6 +1,7 @@
 // Key scripts (and recordings): one entry a line, '#' starts a comment.
 //   seed 12345        clock 43200.5     tick 3600         end 9000
 //   master 1          (the code word's effect: 1 given, 0 not; a replay follows it)
+//   program 2.1.0     rules 1           (what made it, and the rules it plays under)
 //   file bikehigh.sco <base64>          file rqvtpz.ini <base64>
 //   t12 enter         f100 space        f101-140 b
 #pragma once
@@ -21,6 +22,8 @@ struct KeyScript {
     std::optional<int64_t> startTick;  // tick N: the retrace counter starts at N
     std::optional<int64_t> end;        // end N: a replay stops at retrace N at the latest
     std::optional<bool> master;        // master 0|1: the code word given; none: as the tail says
+    std::optional<std::string> program;  // program 2.1.0: the version of the program that made it
+    std::optional<int64_t> rules;        // rules 1: the rules version it was made under
     std::vector<RecordedFile> files;   // the data files as they were when it began
     std::vector<ScriptKey> keys;       // one a line, in file order; a range stays one
 };
@@ -39,6 +42,10 @@ constexpr int64_t kMostScriptRetraces = 7 * kRetracesADay;  // 36,288,000
 constexpr int64_t kMostStartTick = 365 * kRetracesADay;
 // Keys in all, each of a range counted: a run that enters more spends its time on keys.
 constexpr int64_t kMaxScriptKeys = 1'000'000;
+// A `program` version is at most this long, of letters, digits and . + - ~ alone; a
+// `rules` version at most this large.
+constexpr std::size_t kMaxProgramVersionLength = 32;
+constexpr int64_t kMostRulesVersion = 1'000'000'000;
 
 // Parses a script's text. On a malformed line returns nullopt and sets `error` to
 // "<name>:<line>: <what is wrong>", the line's bytes shown escaped; a script that asks for

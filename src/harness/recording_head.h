@@ -1,4 +1,5 @@
-// The first lines of a recording: the program and rules it was made under, its seed,
+// The first lines of a recording: the program and rules it was made under
+// (harness/versions.h), its seed,
 // clock, the code word's effect, where its retrace counter starts and the data files
 // it began with. The recorder, the run keeper and the best runs all begin so.
 #pragma once

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "harness/versions.h"
 #include "scenario/harness.h"
 #include "screens/options.h"
 
@@ -46,6 +47,10 @@ protected:
 };
 
 TEST_F(CodeWord, ARecordingWithItReplaysWithoutTheWordAsTheSameGame) {
+    // It begins with what made it and the rules it plays under.
+    EXPECT_TRUE(recording.starts_with(std::string("program ") + kProgramVersion + "\nrules " +
+                                      std::to_string(kRulesVersion) + "\n"))
+        << recording.substr(0, 200);
     EXPECT_NE(recording.find("\nmaster 1\n"), std::string::npos) << recording.substr(0, 200);
     GameRun replayed = folder.run(recording);
     ASSERT_EQ(replayed.status, 0) << replayed.err;
