@@ -14,6 +14,7 @@
 #include "app/play.h"
 #include "app/shots_folder.h"
 #include "app/user_data.h"
+#include "app/verify_command.h"
 #include "app/view_file.h"
 #include "app/watch.h"
 #include "game/startup.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
     ParsedCommandLine parsed = parseCommandLine(argc, argv);
     if (!parsed.line) return parsed.status;
     CommandLine& line = *parsed.line;
+    // Before any folder is looked at: a verification reads its one file and writes nothing.
+    if (!line.verify.empty()) return verifyCommand(line.verify);
     Folders folders;
     if (!findFolders(line, folders)) return 1;
     DataFolder home = folders.home();

@@ -356,3 +356,15 @@ std::string tailFor(const KeyScript& script, const std::string& given) {
     if (!script.master) return given;
     return *script.master ? masterTail() : std::string();
 }
+
+ScriptReplay replayOf(KeyScript& script) {
+    ScriptReplay r;
+    r.machine.startTimeOfDay = script.clock.value_or(0);
+    r.machine.firstSeed = script.seed;
+    r.machine.startTick = script.startTick.value_or(0);
+    r.harness.script = std::move(script.keys);
+    r.harness.scripted = true;
+    r.harness.maxTicks = script.end;
+    r.harness.master = script.master.value_or(false);
+    return r;
+}

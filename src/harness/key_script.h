@@ -19,13 +19,13 @@
 struct KeyScript {
     std::optional<uint64_t> seed;
     std::optional<double> clock;
-    std::optional<int64_t> startTick;  // tick N: the retrace counter starts at N
-    std::optional<int64_t> end;        // end N: a replay stops at retrace N at the latest
-    std::optional<bool> master;        // master 0|1: the code word given; none: as the tail says
+    std::optional<int64_t> startTick;    // tick N: the retrace counter starts at N
+    std::optional<int64_t> end;          // end N: a replay stops at retrace N at the latest
+    std::optional<bool> master;          // master 0|1: the code word given; none: as the tail says
     std::optional<std::string> program;  // program 2.1.0: the version of the program that made it
     std::optional<int64_t> rules;        // rules 1: the rules version it was made under
-    std::vector<RecordedFile> files;   // the data files as they were when it began
-    std::vector<ScriptKey> keys;       // one a line, in file order; a range stays one
+    std::vector<RecordedFile> files;     // the data files as they were when it began
+    std::vector<ScriptKey> keys;         // one a line, in file order; a range stays one
 };
 
 // How much play a script may ask for. Counted in retraces, 60 a second.
@@ -59,3 +59,12 @@ std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& err
 // The command-line tail a replay of `script` plays with: the code word when the script
 // says `master 1`, none for `master 0`, else `given` (a script of older days).
 std::string tailFor(const KeyScript& script, const std::string& given);
+
+// The machine and the harness that replay `script` as it stands: its clock (0 without
+// one), seed, first tick, keys (moved out of it) and end, and the code word's effect as
+// its master line says.
+struct ScriptReplay {
+    MachineSetup machine;
+    RecorderSetup harness;
+};
+ScriptReplay replayOf(KeyScript& script);

@@ -9,15 +9,12 @@
 
 #include "harness/versions.h"
 #include "scenario/harness.h"
+#include "scenario/kept_runs.h"
 #include "screens/options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string replay(const std::string& name) {
-    return std::string(MOXYL_SOURCE_DIR) + "/tests/scenario/replays/" + name + ".keys";
-}
 
 // The recording without its lines that begin with `word` and a blank.
 std::string withoutLines(const std::string& recording, const std::string& word) {
@@ -35,7 +32,7 @@ class CodeWord : public testing::Test {
 protected:
     void SetUp() override {
         folder.write(kSettingsFile, "-1\r\n105\r\n");
-        original = folder.run(readBytes(replay("master_fastest")),
+        original = folder.run(readBytes(committedReplay("master_fastest")),
                               {"--record", "rec.keys", "plumwaxfrogbin"});
         ASSERT_EQ(original.status, 0) << original.err;
         recording = folder.read("rec.keys");
@@ -71,7 +68,8 @@ TEST_F(CodeWord, AnOlderRecordingWithoutTheLinePlaysAsTheCommandLineSays) {
 }
 
 TEST_F(CodeWord, AGameWithoutItRecordsSoAndTheWordOnTheReplaysCommandLineChangesNothing) {
-    GameRun plain = folder.run(readBytes(replay("master_fastest")), {"--record", "plain.keys"});
+    GameRun plain =
+        folder.run(readBytes(committedReplay("master_fastest")), {"--record", "plain.keys"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     const std::string plainRecording = folder.read("plain.keys");
     EXPECT_NE(plainRecording.find("\nmaster 0\n"), std::string::npos);
@@ -81,56 +79,8 @@ TEST_F(CodeWord, AGameWithoutItRecordsSoAndTheWordOnTheReplaysCommandLineChanges
     EXPECT_EQ(replayed.trace.back()["masterMode"], 0);
 }
 
-// A home of the test's own: the user data folder, a start folder and a temporary folder.
-class KeptRuns : public testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(root / "start");
-        fs::create_directories(root / "tmp");
-        ASSERT_EQ(run("--user-data --init").status, 0);
-    }
-
-    Outcome run(const std::string& args) {
-        return runIn((root / "start").string(),
-                     "env XDG_DATA_HOME=" + shellQuote((root / "xdg").string()) +
-                         " TMPDIR=" + shellQuote((root / "tmp").string()) + " " +
-                         shellQuote(MOXYL_BINARY) + " " + args);
-    }
-
-    // Writes a script into the start folder and gives its name.
-    std::string script(const std::string& name, const std::string& text) {
-        std::ofstream(root / "start" / name, std::ios::binary) << text;
-        return name;
-    }
-
-    std::vector<nlohmann::json> trace(const std::string& name) const {
-        std::vector<nlohmann::json> passes;
-        std::istringstream lines(readBytes((root / "start" / name).string()));
-        for (std::string line; std::getline(lines, line);) {
-            passes.push_back(nlohmann::json::parse(line));
-        }
-        return passes;
-    }
-
-    // The one recording of the program in runs/.
-    std::string keptRun() const {
-        for (const auto& e : fs::directory_iterator(data / "runs")) {
-            if (e.path().filename().string().starts_with("run-"))
-                return readBytes(e.path().string());
-        }
-        return "";
-    }
-
-    ScratchFolder folder{"proof"};
-    const fs::path& root = folder.path();
-    fs::path data = root / "xdg" / "moxyl";
-};
-
 TEST_F(KeptRuns, ACodeWordGameIsKeptWithTheWordsEffectAndWatchedAsItWent) {
-    std::ofstream(data / kSettingsFile, std::ios::binary) << "-1\r\n105\r\n";
-    Outcome played = run("--user-data --headless --script " + shellQuote(replay("master_fastest")) +
-                         " --trace played.jsonl plumwaxfrogbin");
-    ASSERT_EQ(played.status, 0) << played.err;
+    playInUserData("master_fastest", "-1\r\n105\r\n", "played.jsonl", "plumwaxfrogbin");
     EXPECT_NE(keptRun().find("\nmaster 1\n"), std::string::npos);
     Outcome watched = run("--headless --watch last --trace watched.jsonl");
     ASSERT_EQ(watched.status, 0) << watched.err;
