@@ -65,8 +65,22 @@ void Recorder::attach(Machine& m, MachineWatcher* outer) {
     takeScriptKeysAtTick(m);
 }
 
+int64_t Recorder::endOfRecording(int64_t tick) const {
+    // A replay stops at its end as the retrace of that tick ends. A stop by the tick
+    // limit came just there: one more would let a pass begin that the original never
+    // played. Any other end (Escape, a closed window, no key left) came within the game's
+    // last retrace, whose pass a replay must still play to its end: one past it.
+    return stoppedAtLimit_ ? tick : tick + 1;
+}
+
 int Recorder::finish(int status) {
     std::string error;
+    // A recording whose write failed (already reported) ends there, cut short.
+    if (record_.isOpen() && !recordFailed_ &&
+        !record_.write(endLine(endOfRecording(lastTick_)), error)) {
+        printError(setup_.recordFile + ": cannot write the recording: " + error);
+        outputFailed_ = true;
+    }
     if (!record_.close(error)) {
         printError(setup_.recordFile + ": cannot write the recording: " + error);
         outputFailed_ = true;
@@ -90,6 +104,7 @@ int Recorder::finish(int status) {
 void Recorder::writeRecording(const std::string& text) {
     std::string error;
     if (!record_.write(text, error)) {
+        recordFailed_ = true;
         throw ProgramEnd{1, setup_.recordFile + ": cannot write the recording: " + error};
     }
 }

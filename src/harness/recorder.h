@@ -99,9 +99,12 @@ public:
     // The run was stopped by its tick limit (--max-ticks, the script's end or its own
     // limit), at the end of the machine's last retrace.
     bool stoppedAtLimit() const { return stoppedAtLimit_; }
+    // The `end` a recording of the program so far says, now that it has ended at the
+    // machine's tick `tick`: a replay then plays the original's passes and no more.
+    int64_t endOfRecording(int64_t tick) const;
 
-    // Closes the recording and the trace at the end of the program and returns the exit
-    // status: `status`, or 1 when a screenshot or a late write failed (already reported)
+    // Writes the recording's end, closes it and the trace at the end of the program and
+    // returns the exit status: `status`, or 1 when a screenshot or a late write failed (already reported)
     // or a screenshot's moment never came (reported here, one line a screenshot).
     int finish(int status);
 
@@ -140,6 +143,7 @@ private:
     bool headless_ = false;
     bool outputFailed_ = false;
     bool stoppedAtLimit_ = false;
+    bool recordFailed_ = false;
     OutputFile record_;
     OutputFile trace_;
 };

@@ -263,11 +263,7 @@ void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end)
 }
 
 void RunKeeper::finish(const Machine& m) {
-    // A replay stops at its end as the retrace of that tick ends. A stop by the tick
-    // limit came just there: one more would let a pass begin that the original never
-    // played. Any other end (Escape, a closed window, no key left) came within the game's
-    // last retrace, whose pass a replay must still play to its end: one past it.
-    write(endLine(recorder_.stoppedAtLimit() ? m.tick() : m.tick() + 1));
+    write(endLine(recorder_.endOfRecording(m.tick())));
     sync();
     std::string ignored;
     out_.close(ignored);

@@ -177,6 +177,8 @@ TEST(RecorderRanges, EnterAsTheRangesWrittenOutKeyByKeyWould) {
                 if (k.first <= pass && pass <= k.last) expected += keyLine(true, pass, k.key.str());
             }
         }
+        // Then the end, one past the 100th retrace: the program ended by no limit.
+        expected += endLine(101);
         const std::string file =
             (folder.path() / ("round" + std::to_string(round) + ".keys")).string();
         RecorderSetup harness;

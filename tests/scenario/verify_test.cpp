@@ -144,6 +144,23 @@ TEST_F(Verify, ACodeWordGameIsVerifiedWithTheWordsEffect) {
     EXPECT_EQ(v.line["digest"], sha256Hex(read("played.jsonl")));
 }
 
+// --record writes a whole proof too: its end where the game stopped, by the limit or not.
+TEST_F(Verify, ARecordingOfTheCommandLineIsVerifiedAtItsEnd) {
+    ASSERT_EQ(run("--init").status, 0);
+    for (const char* limit : {"", " --max-ticks 1002"}) {
+        SCOPED_TRACE(limit);
+        Outcome played = run("--headless --script " +
+                             script("play.keys", "seed 1\nclock 1000\nt2 enter\nt300 space\n") +
+                             " --record rec.keys --trace played.jsonl" + limit);
+        ASSERT_EQ(played.status, 0) << played.err;
+        EXPECT_NE(read("rec.keys").find("\nend "), std::string::npos);
+        Verified v = verify("rec.keys");
+        ASSERT_EQ(v.outcome.status, 0) << v.outcome.out;
+        EXPECT_EQ(v.line["digest"], sha256Hex(read("played.jsonl")));
+        EXPECT_EQ(v.line["passes"], trace("played.jsonl").size());
+    }
+}
+
 // A recording changed after the game: recorded under other rules, naming none, an end
 // that the run does not come to, a records file the game cannot use. Refused with status
 // 3, the reason saying which.
