@@ -124,8 +124,18 @@ INSTANTIATE_TEST_SUITE_P(Modes, VerifyBestRuns,
 TEST_F(Verify, AWholeProgramRunEndingAtEscapeIsVerifiedAndItsDigestIsItsTrace) {
     playInUserData("arcade_tricks", "2\r\n105\r\n", "played.jsonl");
     const std::string recording = keptRun();
+    const std::string records = read("../xdg/moxyl/bikehigh.sco");
     Verified v = verify(script("whole.keys", recording));
     ASSERT_EQ(v.outcome.status, 0) << v.outcome.err;
+    // Its games saved their records in memory: no file was written anywhere.
+    EXPECT_EQ(read("../xdg/moxyl/bikehigh.sco"), records);
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    for (const auto& e : fs::directory_iterator(root / "start")) {
+        const std::string file = e.path().filename().string();
+        EXPECT_TRUE(file == "whole.keys" || file == "played.jsonl" || file == "out.txt" ||
+                    file == "err.txt")
+            << file;
+    }
     EXPECT_EQ(v.line["digest"], sha256Hex(read("played.jsonl")));
     EXPECT_EQ(v.line["passes"], trace("played.jsonl").size());
     EXPECT_EQ(v.line["games"].size(),
