@@ -67,10 +67,11 @@ void Recorder::attach(Machine& m, MachineWatcher* outer) {
 
 int64_t Recorder::endOfRecording(int64_t tick) const {
     // A replay stops at its end as the retrace of that tick ends. A stop by the tick
-    // limit came just there: one more would let a pass begin that the original never
-    // played. Any other end (Escape, a closed window, no key left) came within the game's
-    // last retrace, whose pass a replay must still play to its end: one past it.
-    return stoppedAtLimit_ ? tick : tick + 1;
+    // limit came just there, and a closed window within that retrace, before its keys:
+    // one more would let the game play on where the original never did. Escape, or a
+    // wait for a key with none left, came after the game's last retrace, which a replay
+    // must play past to reach the same moment: one past it.
+    return stoppedAtLimit_ || retraceUnended_ ? tick : tick + 1;
 }
 
 int Recorder::finish(int status) {
@@ -113,6 +114,7 @@ void Recorder::writeRecording(const std::string& text) {
 
 void Recorder::retraceCame(Machine& m) {
     lastTick_ = m.tick();
+    retraceUnended_ = true;
     for (std::size_t i = 0; i < setup_.shots.size(); ++i) {
         const ShotRequest& shot = setup_.shots[i];
         if (!shot.atPass && shot.at == m.tick()) writeShot(m, i, m.screen.shownPage);
@@ -121,6 +123,7 @@ void Recorder::retraceCame(Machine& m) {
 
 void Recorder::retraceEnded(Machine& m) {
     lastTick_ = m.tick();
+    retraceUnended_ = false;
     takeScriptKeysAtTick(m);
     if (tickLimit_ >= 0 && m.tick() >= tickLimit_) {
         stoppedAtLimit_ = true;

@@ -144,6 +144,7 @@ private:
     bool outputFailed_ = false;
     bool stoppedAtLimit_ = false;
     bool recordFailed_ = false;
+    bool retraceUnended_ = false;  // the last retrace came and its keys were never taken
     OutputFile record_;
     OutputFile trace_;
 };

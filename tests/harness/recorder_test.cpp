@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_backend.h"
 #include "file_faults.h"
 #include "harness/key_names.h"
 #include "harness/recording_head.h"
@@ -263,6 +264,46 @@ TEST(RecorderShots, AMomentNeverReachedIsAnErrorNamingTheShot) {
     ScriptedMachine reached(makeHeadlessBackend(), harness);
     EXPECT_THROW(reached->waitRetrace(1000), ProgramEnd);
     EXPECT_EQ(reached.recorder->finish(0), 0);
+}
+
+// --- The end a recording says ------------------------------------------------------
+
+// Where the recording's end stands: at a stop by the limit and at a window closed within
+// a retrace, that retrace, where the game stopped; when the game itself ended after its
+// last retrace (Escape), one past it, so that a replay plays on to the same moment.
+TEST(RecorderEnd, IsWhereTheGameStopped) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> maxTicks;
+        int64_t closedAt;  // the window closes at this tick's poll; 0: never
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"the limit", 40, 0, 40},
+        {"a closed window", std::nullopt, 50, 50},
+        {"the game's own end after tick 30", std::nullopt, 0, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder{"recorder"};
+        const std::string file = (folder.path() / "end.keys").string();
+        RecorderSetup harness;
+        harness.recordFile = file;
+        harness.maxTicks = c.maxTicks;
+        auto backend = std::make_unique<FakeBackend>();
+        backend->isHeadless = false;
+        FakeBackend* window = backend.get();
+        ScriptedMachine sm(std::move(backend), harness, MachineSetup{});
+        window->onPoll = [&sm, &c](std::vector<std::string>&) { return sm->tick() != c.closedAt; };
+        try {
+            sm->waitRetrace(30);
+            if (c.maxTicks || c.closedAt) sm->waitRetrace(100);
+        } catch (const ProgramEnd&) {
+        }
+        EXPECT_EQ(sm.recorder->finish(0), 0);
+        const std::string written = readBytes(file);
+        EXPECT_TRUE(written.ends_with("\nend " + std::to_string(c.end) + "\n")) << written;
+    }
 }
 
 // --- Outputs on a full disk ----------------------------------------------------------
