@@ -1,6 +1,8 @@
 // The clip maker's side in its worker (src/app/web_clip_main.cpp is the rest): the page
 // posts { id, recording, tail, from, to } and hears back { id, gif } (the GIF's bytes)
-// or { id, error }. Jobs that come while the module is still loading wait for it.
+// or { id, error }; or it posts { id, verify, name } (a recording's bytes, web/verify.js)
+// and hears back { id, verdict } (src/app/web_verify.cpp). Jobs that come while the
+// module is still loading wait for it.
 
 (function () {
   'use strict';
@@ -16,7 +18,25 @@
     return at;
   }
 
+  function verify(job) {
+    var at = _malloc(job.verify.length + 1);
+    var name = cString(job.name);
+    try {
+      HEAPU8.set(job.verify, at);
+      postMessage({ id: job.id, verdict: UTF8ToString(_moxylVerify(at, job.verify.length, name)) });
+    } catch (e) {
+      postMessage({ id: job.id, error: 'the verifier stopped: ' + e });
+    } finally {
+      _free(at);
+      _free(name);
+    }
+  }
+
   function make(job) {
+    if (job.verify) {
+      verify(job);
+      return;
+    }
     var recording = cString(job.recording);
     var tail = cString(job.tail);
     var ok;

@@ -67,9 +67,16 @@ std::vector<RecordedFile> dataFilesNow() { return dataFilesIn(DataFolder::onDisk
 
 uint64_t seedOf(const char* text) { return std::strtoull(text, nullptr, 10); }
 
+// A recorder that only names the code word's effect in the recordings it stands behind.
+RecorderSetup masterOnly(bool master) {
+    RecorderSetup setup;
+    setup.master = master;
+    return setup;
+}
+
 struct Keeper {
-    Keeper(const MachineSetup& setup, RunsKept keep)
-        : recorder(RecorderSetup{}, setup),
+    Keeper(const MachineSetup& setup, RunsKept keep, bool master)
+        : recorder(masterOnly(master), setup),
           keeper(recorder, kFolder, keep, setup, dataFilesNow(), browserRunStorage()) {}
 
     Recorder recorder;  // with nothing to do: a run keeper stands in front of one
@@ -86,7 +93,7 @@ extern "C" {
 
 // Begins this program's recording; the folder holds the data files as the program began,
 // and runs/ and runs.txt as the game's folder holds them.
-void moxylKeeperStart(double startTimeOfDay) {
+void moxylKeeperStart(double startTimeOfDay, int master) {
     if (kept) return;
     // The browser's C library starts with every permission masked off, so the files the
     // keeper writes could not be read back to be kept: a PC's mask.
@@ -94,7 +101,7 @@ void moxylKeeperStart(double startTimeOfDay) {
     MachineSetup setup;
     setup.startTimeOfDay = startTimeOfDay;
     RunsKept keep = runsKept();
-    kept = std::make_unique<Keeper>(setup, keep);
+    kept = std::make_unique<Keeper>(setup, keep, master != 0);
 }
 
 // A key taken at `tick`: its bytes, as the machine holds them.

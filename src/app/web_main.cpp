@@ -12,6 +12,7 @@
 #include "app/data_files.h"
 #include "app/web_runs.h"
 #include "game/program.h"
+#include "game/startup.h"
 #include "machine/machine.h"
 #include "platform/web_backend.h"
 
@@ -38,7 +39,7 @@ int play(const std::string& tail, DataFolder folder) {
     setup.startTimeOfDay = webLocalTimeOfDay();
     // Every program run is recorded into runs/, as on the PC with its user data folder, by
     // the run keeper that the page loads beside the game; the feed tells it what came.
-    RunFeed feed(setup);
+    RunFeed feed(setup, isMasterCode(tail));
     CrashClipOffer offer(feed, tail);
     Machine machine(makeWebBackend(), setup, std::move(folder));
     machine.watch(&offer);

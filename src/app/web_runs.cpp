@@ -4,7 +4,9 @@
 
 #include "platform/web_backend.h"
 
-RunFeed::RunFeed(const MachineSetup& setup) { webRunsBegin(setup.startTimeOfDay); }
+RunFeed::RunFeed(const MachineSetup& setup, bool master) {
+    webRunsBegin(setup.startTimeOfDay, master);
+}
 
 void RunFeed::keyEntered(const Machine& m, const std::string& key) { webRunKey(m.tick(), key); }
 

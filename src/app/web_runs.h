@@ -18,8 +18,9 @@
 // and the end, each with what the run keeper reads of the machine then.
 class RunFeed final : public MachineWatcher, public PassWatcher {
 public:
-    // The program begins: the page takes the data files as they are now.
-    explicit RunFeed(const MachineSetup& setup);
+    // The program begins: the page takes the data files as they are now. `master`: the
+    // code word was given, which the recordings name.
+    RunFeed(const MachineSetup& setup, bool master);
 
     // The program has ended.
     void finish(const Machine& m);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "harness/key_names.h"
+#include "harness/recording_head.h"
 #include "harness/trace.h"
 
 namespace {
@@ -27,10 +28,8 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
             throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording: " + error};
         }
         // The first start seeds from the clock when no seed is given; say so explicitly.
-        std::string head = seedLine(firstSeedOf(machine)) + clockLine(machine.startTimeOfDay);
-        if (machine.startTick != 0) head += tickLine(machine.startTick);
-        for (const RecordedFile& file : setup_.recordFiles) head += fileLine(file);
-        writeRecording(head);
+        writeRecording(recordingHead({firstSeedOf(machine), machine.startTimeOfDay, setup_.master,
+                                      machine.startTick, &setup_.recordFiles}));
     }
     if (!setup_.traceFile.empty() && !trace_.open(setup_.traceFile, error)) {
         throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace: " + error};
@@ -66,8 +65,23 @@ void Recorder::attach(Machine& m, MachineWatcher* outer) {
     takeScriptKeysAtTick(m);
 }
 
+int64_t Recorder::endOfRecording(int64_t tick) const {
+    // A replay stops at its end as the retrace of that tick ends. A stop by the tick
+    // limit came just there, and a closed window within that retrace, before its keys:
+    // one more would let the game play on where the original never did. Escape, or a
+    // wait for a key with none left, came after the game's last retrace, which a replay
+    // must play past to reach the same moment: one past it.
+    return stoppedAtLimit_ || retraceUnended_ ? tick : tick + 1;
+}
+
 int Recorder::finish(int status) {
     std::string error;
+    // A recording whose write failed (already reported) ends there, cut short.
+    if (record_.isOpen() && !recordFailed_ &&
+        !record_.write(endLine(endOfRecording(lastTick_)), error)) {
+        printError(setup_.recordFile + ": cannot write the recording: " + error);
+        outputFailed_ = true;
+    }
     if (!record_.close(error)) {
         printError(setup_.recordFile + ": cannot write the recording: " + error);
         outputFailed_ = true;
@@ -91,6 +105,7 @@ int Recorder::finish(int status) {
 void Recorder::writeRecording(const std::string& text) {
     std::string error;
     if (!record_.write(text, error)) {
+        recordFailed_ = true;
         throw ProgramEnd{1, setup_.recordFile + ": cannot write the recording: " + error};
     }
 }
@@ -99,6 +114,7 @@ void Recorder::writeRecording(const std::string& text) {
 
 void Recorder::retraceCame(Machine& m) {
     lastTick_ = m.tick();
+    retraceUnended_ = true;
     for (std::size_t i = 0; i < setup_.shots.size(); ++i) {
         const ShotRequest& shot = setup_.shots[i];
         if (!shot.atPass && shot.at == m.tick()) writeShot(m, i, m.screen.shownPage);
@@ -107,8 +123,10 @@ void Recorder::retraceCame(Machine& m) {
 
 void Recorder::retraceEnded(Machine& m) {
     lastTick_ = m.tick();
+    retraceUnended_ = false;
     takeScriptKeysAtTick(m);
     if (tickLimit_ >= 0 && m.tick() >= tickLimit_) {
+        stoppedAtLimit_ = true;
         throw ProgramEnd{
             0, setup_.quietAtLimit ? "" : "stopped after " + std::to_string(m.tick()) + " retraces"};
     }

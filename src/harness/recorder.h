@@ -74,6 +74,7 @@ struct RecorderSetup {
     // The tick limit is where the played recording ends (watching, clipping a best run),
     // not one the player asked for: reaching it ends the run without a message.
     bool quietAtLimit = false;
+    bool master = false;                    // the code word's effect, which recordings name
 };
 
 // The pass under way, as the trace reports it.
@@ -96,9 +97,17 @@ public:
     void attach(Machine& m, MachineWatcher* outer = nullptr);
 
     const PassMoment& moment() const { return moment_; }
+    // Whether the program plays with the code word's effect.
+    bool master() const { return setup_.master; }
+    // The run was stopped by its tick limit (--max-ticks, the script's end or its own
+    // limit), at the end of the machine's last retrace.
+    bool stoppedAtLimit() const { return stoppedAtLimit_; }
+    // The `end` a recording of the program so far says, now that it has ended at the
+    // machine's tick `tick`: a replay then plays the original's passes and no more.
+    int64_t endOfRecording(int64_t tick) const;
 
-    // Closes the recording and the trace at the end of the program and returns the exit
-    // status: `status`, or 1 when a screenshot or a late write failed (already reported)
+    // Writes the recording's end, closes it and the trace at the end of the program and
+    // returns the exit status: `status`, or 1 when a screenshot or a late write failed (already reported)
     // or a screenshot's moment never came (reported here, one line a screenshot).
     int finish(int status);
 
@@ -136,6 +145,9 @@ private:
     int64_t tickLimit_ = -1;
     bool headless_ = false;
     bool outputFailed_ = false;
+    bool stoppedAtLimit_ = false;
+    bool recordFailed_ = false;
+    bool retraceUnended_ = false;  // the last retrace came and its keys were never taken
     OutputFile record_;
     OutputFile trace_;
 };

@@ -14,6 +14,7 @@
 
 #include "formats/text_lines.h"
 #include "harness/key_names.h"
+#include "harness/recording_head.h"
 #include "machine/files.h"
 
 namespace fs = std::filesystem;
@@ -149,10 +150,8 @@ void RunKeeper::openRecording() {
         file_.clear();
         return;
     }
-    std::string header = seedLine(firstSeedOf(setup_)) + clockLine(setup_.startTimeOfDay);
-    if (setup_.startTick != 0) header += tickLine(setup_.startTick);
-    for (const RecordedFile& f : start_.files) header += fileLine(f);
-    write(header);
+    write(recordingHead({firstSeedOf(setup_), setup_.startTimeOfDay, recorder_.master(),
+                         setup_.startTick, &start_.files}));
     changed(file_);
 }
 
@@ -218,11 +217,10 @@ void RunKeeper::passBegun(Machine& m) {
 }
 
 std::string RunKeeper::runSoFarAt(int64_t tick, uint64_t seed) const {
-    // The run alone: its seed, the clock and tick it began at, the files as they were
-    // then, the keys still waiting in the buffer, its own keys, and its end.
-    std::string text = seedLine(seed) + clockLine(setup_.startTimeOfDay);
-    if (start_.tick != 0) text += tickLine(start_.tick);
-    for (const RecordedFile& f : start_.files) text += fileLine(f);
+    // The run alone: its seed, the clock, the code word's effect, the tick it began at,
+    // the files as they were then, the keys still waiting in the buffer, its own keys, and its end.
+    std::string text = recordingHead(
+        {seed, setup_.startTimeOfDay, recorder_.master(), start_.tick, &start_.files});
     for (const std::string& key : start_.bufferedKeys) text += keyLine(false, start_.tick, key);
     text += runLines_;
     // One retrace past now: at a restart the replay's trace holds the run's last pass.
@@ -282,7 +280,7 @@ void RunKeeper::restartAt(int64_t tick, uint64_t seed, std::vector<RecordedFile>
 void RunKeeper::finish(const Machine& m) { finishAt(m.tick()); }
 
 void RunKeeper::finishAt(int64_t tick) {
-    write(endLine(tick + 1));
+    write(endLine(recorder_.endOfRecording(tick)));
     sync();
     std::string ignored;
     out_.close(ignored);

@@ -1,11 +1,12 @@
 // The command line: options, the shot requests, the tail, and the errors.
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "app/command_line.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -21,10 +22,10 @@ ParsedCommandLine parse(std::vector<const char*> args) {
 }
 
 TEST(CommandLine, ReadsEveryOptionAndJoinsTheTail) {
-    ParsedCommandLine p = parse({"--headless", "--seed", "7", "--clock", "43200.5", "--max-ticks",
-                                 "600", "--shot", "t10:a.png", "--shot", "f3:b.png", "--trace",
-                                 "t.jsonl", "--script", "s.keys", "--record", "r.keys", "PLUMWAX",
-                                 "frogbin", "now"});
+    ParsedCommandLine p = parse({"--headless",  "--seed",  "7",       "--clock",   "43200.5",
+                                 "--max-ticks", "600",     "--shot",  "t10:a.png", "--shot",
+                                 "f3:b.png",    "--trace", "t.jsonl", "--script",  "s.keys",
+                                 "--record",    "r.keys",  "PLUMWAX", "frogbin",   "now"});
     ASSERT_TRUE(p.line);
     const CommandLine& c = *p.line;
     EXPECT_TRUE(c.headless);
@@ -74,17 +75,16 @@ TEST_P(CommandLineOrder, KeepsEveryShotAndTheCodeWord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, CommandLineOrder,
-    testing::Values(
-        std::vector<const char*>{"--headless", "--seed", "5", "--shot", "t1:a.png", "--shot",
-                                 "f2:b.png", "plumwaxfrogbin"},
-        std::vector<const char*>{"plumwaxfrogbin", "--headless", "--seed", "5", "--shot",
-                                 "t1:a.png", "--shot", "f2:b.png"},
-        std::vector<const char*>{"--shot", "t1:a.png", "plumwaxfrogbin", "--shot", "f2:b.png",
-                                 "--headless", "--seed", "5"},
-        std::vector<const char*>{"--headless", "--shot", "t1:a.png", "--shot", "f2:b.png",
-                                 "plumwaxfrogbin", "--seed", "5"},
-        std::vector<const char*>{"--shot=t1:a.png", "--seed=5", "plumwaxfrogbin", "--headless",
-                                 "--shot=f2:b.png"}));
+    testing::Values(std::vector<const char*>{"--headless", "--seed", "5", "--shot", "t1:a.png",
+                                             "--shot", "f2:b.png", "plumwaxfrogbin"},
+                    std::vector<const char*>{"plumwaxfrogbin", "--headless", "--seed", "5",
+                                             "--shot", "t1:a.png", "--shot", "f2:b.png"},
+                    std::vector<const char*>{"--shot", "t1:a.png", "plumwaxfrogbin", "--shot",
+                                             "f2:b.png", "--headless", "--seed", "5"},
+                    std::vector<const char*>{"--headless", "--shot", "t1:a.png", "--shot",
+                                             "f2:b.png", "plumwaxfrogbin", "--seed", "5"},
+                    std::vector<const char*>{"--shot=t1:a.png", "--seed=5", "plumwaxfrogbin",
+                                             "--headless", "--shot=f2:b.png"}));
 
 struct ClockCase {
     const char* text;
@@ -154,7 +154,26 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<const char*>{"--clip", "t1-t5:.gif"},
         std::vector<const char*>{"--watch", "a.keys", "--script", "b.keys"},
         std::vector<const char*>{"--clip-best", "best-sim-trick", "--watch", "a.keys"},
-        std::vector<const char*>{"--clip-best", "worst-run"}));
+        std::vector<const char*>{"--clip-best", "worst-run"},
+        std::vector<const char*>{"--verify", "a.keys", "--seed", "1"},
+        std::vector<const char*>{"--verify", "a.keys", "--clock", "1"},
+        std::vector<const char*>{"--verify", "a.keys", "--script", "b.keys"},
+        std::vector<const char*>{"--verify", "a.keys", "--watch", "last"},
+        std::vector<const char*>{"--verify", "a.keys", "--shot", "t1:a.png"},
+        std::vector<const char*>{"--verify", "a.keys", "plumwaxfrogbin"},
+        std::vector<const char*>{"--verify"}));
+
+// --verify stands alone but for --headless, which it is anyway.
+TEST(CommandLine, ReadsTheRecordingToVerify) {
+    for (std::vector<const char*> args :
+         {std::vector<const char*>{"--verify", "run.keys"},
+          std::vector<const char*>{"--headless", "--verify", "run.keys"}}) {
+        ParsedCommandLine p = parse(args);
+        ASSERT_TRUE(p.line);
+        EXPECT_EQ(p.line->verify, "run.keys");
+        EXPECT_EQ(p.line->tail, "");
+    }
+}
 
 TEST(CommandLine, ReadsClipsAndTheRecordingToWatch) {
     ParsedCommandLine p = parse({"--watch", "last", "--clip", "t600-t1199:a.gif", "--clip",

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_backend.h"
 #include "file_faults.h"
 #include "harness/key_names.h"
+#include "harness/recording_head.h"
 #include "machine/files.h"
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
@@ -176,6 +178,8 @@ TEST(RecorderRanges, EnterAsTheRangesWrittenOutKeyByKeyWould) {
                 if (k.first <= pass && pass <= k.last) expected += keyLine(true, pass, k.key.str());
             }
         }
+        // Then the end, one past the 100th retrace: the program ended by no limit.
+        expected += endLine(101);
         const std::string file =
             (folder.path() / ("round" + std::to_string(round) + ".keys")).string();
         RecorderSetup harness;
@@ -193,7 +197,7 @@ TEST(RecorderRanges, EnterAsTheRangesWrittenOutKeyByKeyWould) {
             }
             EXPECT_EQ(sm.recorder->finish(0), 0);
         }
-        const std::string head = seedLine(1) + clockLine(0);
+        const std::string head = recordingHead({1, 0, false, 0, nullptr});
         const std::string written = readBytes(file);
         ASSERT_EQ(written.substr(0, head.size()), head);
         EXPECT_EQ(written.substr(head.size()), expected) << "round " << round;
@@ -262,6 +266,46 @@ TEST(RecorderShots, AMomentNeverReachedIsAnErrorNamingTheShot) {
     EXPECT_EQ(reached.recorder->finish(0), 0);
 }
 
+// --- The end a recording says ------------------------------------------------------
+
+// Where the recording's end stands: at a stop by the limit and at a window closed within
+// a retrace, that retrace, where the game stopped; when the game itself ended after its
+// last retrace (Escape), one past it, so that a replay plays on to the same moment.
+TEST(RecorderEnd, IsWhereTheGameStopped) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> maxTicks;
+        int64_t closedAt;  // the window closes at this tick's poll; 0: never
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"the limit", 40, 0, 40},
+        {"a closed window", std::nullopt, 50, 50},
+        {"the game's own end after tick 30", std::nullopt, 0, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder{"recorder"};
+        const std::string file = (folder.path() / "end.keys").string();
+        RecorderSetup harness;
+        harness.recordFile = file;
+        harness.maxTicks = c.maxTicks;
+        auto backend = std::make_unique<FakeBackend>();
+        backend->isHeadless = false;
+        FakeBackend* window = backend.get();
+        ScriptedMachine sm(std::move(backend), harness, MachineSetup{});
+        window->onPoll = [&sm, &c](std::vector<std::string>&) { return sm->tick() != c.closedAt; };
+        try {
+            sm->waitRetrace(30);
+            if (c.maxTicks || c.closedAt) sm->waitRetrace(100);
+        } catch (const ProgramEnd&) {
+        }
+        EXPECT_EQ(sm.recorder->finish(0), 0);
+        const std::string written = readBytes(file);
+        EXPECT_TRUE(written.ends_with("\nend " + std::to_string(c.end) + "\n")) << written;
+    }
+}
+
 // --- Outputs on a full disk ----------------------------------------------------------
 
 TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
@@ -273,8 +317,8 @@ TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
     struct Restore {
         ~Restore() { setFileOpsForTesting(nullptr); }
     } restore;
-    // Room for the seed and clock lines and three bytes of the first key's line.
-    const std::string header = seedLine(7) + clockLine(0);
+    // Room for the head of the recording and three bytes of the first key's line.
+    const std::string header = recordingHead({7, 0, false, 0, nullptr});
     bytesLeft() = static_cast<long>(header.size()) + 3;
     RecorderSetup harness;
     harness.script = {{2, false, "a"}};

@@ -26,6 +26,7 @@ import { pageAround, neitherKeyboardNorTouch } from './page_test.mjs';
 import { crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun } from './runs_test.mjs';
 import { layoutAtEverySize } from './layout_test.mjs';
 import { lazyModules, keeperMissing } from './loading_test.mjs';
+import { verifiedRun } from './verify_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -293,7 +294,7 @@ const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
-  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing,
+  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing, verifiedRun,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

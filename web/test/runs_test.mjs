@@ -175,7 +175,7 @@ export async function crashClip(browser, url) {
       const runs = runNames(stored);
       expect(runs.length === 1, `the storage holds the runs ${JSON.stringify(runs)}`);
       const run = stored[`/moxyl/runs/${runs[0]}`];
-      expect(/^seed \d+\nclock [\d.]+\nfile bikehigh\.sco /.test(run) && /\nt\d+ m\n/.test(run),
+      expect(/^program [\w.+~-]+\nrules \d+\nseed \d+\nclock [\d.]+\nmaster 0\nfile bikehigh\.sco /.test(run) && /\nt\d+ m\n/.test(run),
         `the stored run reads ${JSON.stringify(run.slice(0, 200))}`);
       const best = stored['/moxyl/runs/best-arcade-score.keys'];
       expect(best && /\nend \d+\n$/.test(best), `no best run kept: ${JSON.stringify(Object.keys(stored))}`);
@@ -253,7 +253,7 @@ export async function twoTabsRuns(browser, url) {
       expect(JSON.stringify(names) === JSON.stringify(['run-20261223-120000-01.keys', 'run-20261223-120000-02.keys']),
         `the storage holds ${JSON.stringify(names)}`);
       for (const name of names) {
-        expect(/^seed \d+\nclock /.test(stored[`/moxyl/runs/${name}`]), `${name} holds no recording`);
+        expect(/^program [\w.+~-]+\nrules \d+\nseed \d+\nclock /.test(stored[`/moxyl/runs/${name}`]), `${name} holds no recording`);
       }
     }],
     ["a crash in tab B keeps its run; tab A reloaded keeps B's, and a third tab finds both", async () => {
