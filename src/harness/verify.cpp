@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -66,19 +65,6 @@ private:
     Verification& out_;
     Sha256 digest_;
     bool beatRecords_ = false;  // in the game under way
-};
-
-// The text screen's lines go to standard error while a recording is verified: standard
-// output holds the verdict alone.
-class TextScreenToErrors {
-public:
-    TextScreenToErrors() : saved_(std::cout.rdbuf(std::cerr.rdbuf())) {}
-    ~TextScreenToErrors() { std::cout.rdbuf(saved_); }
-    TextScreenToErrors(const TextScreenToErrors&) = delete;
-    TextScreenToErrors& operator=(const TextScreenToErrors&) = delete;
-
-private:
-    std::streambuf* saved_;
 };
 
 Verification refused(Verification v, Verdict verdict, std::string reason) {
@@ -170,7 +156,9 @@ Verification verifyRecording(std::string_view bytes, const std::string& name,
     }
 
     ScriptReplay replay = replayOf(*script);
-    const MachineSetup& setup = replay.machine;
+    MachineSetup& setup = replay.machine;
+    // The text screen's lines go to standard error: standard output holds the verdict alone.
+    setup.textScreenToErrors = true;
     Recorder recorder(std::move(replay.harness), setup);
     ProofWatcher watcher(recorder, v);
     // The files it carries, in memory: nothing is read from or written to a disk.
@@ -178,23 +166,20 @@ Verification verifyRecording(std::string_view bytes, const std::string& name,
     recorder.attach(machine, &watcher);
     Stop stop = Stop::left;
     std::string failure;
-    {
-        TextScreenToErrors quiet;
-        try {
-            // No code word but the recording's: `master 0` and a recording without the
-            // line alike play without it.
-            runProgram(machine, tailFor(*script, ""), &watcher);
-        } catch (const ProgramEnd& end) {
-            if (recorder.stoppedAtLimit()) {
-                stop = Stop::limit;
-            } else if (end.playerLeft) {
-                stop = Stop::left;
-            } else if (end.status == 0) {
-                stop = Stop::noKeys;
-            } else {
-                stop = Stop::failed;
-                failure = end.reason;
-            }
+    try {
+        // No code word but the recording's: `master 0` and a recording without the
+        // line alike play without it.
+        runProgram(machine, tailFor(*script, ""), &watcher);
+    } catch (const ProgramEnd& end) {
+        if (recorder.stoppedAtLimit()) {
+            stop = Stop::limit;
+        } else if (end.playerLeft) {
+            stop = Stop::left;
+        } else if (end.status == 0) {
+            stop = Stop::noKeys;
+        } else {
+            stop = Stop::failed;
+            failure = end.reason;
         }
     }
     v.ticks = machine.tick() - setup.startTick;

@@ -138,9 +138,10 @@ void Machine::restoreTextMode() {
 // Through the C library's streams rather than the C++ library's, which would bring their
 // locales into the browser's game module, where nothing else uses them.
 void Machine::printLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE* out = setup_.textScreenToErrors ? stderr : stdout;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
 }
 
 void printError(const std::string& message) {

@@ -75,6 +75,9 @@ struct MachineSetup {
     // recording starts at the tick it began at, so its times of day come out bit for bit.
     // 0 or more; the counter stops the program rather than pass INT64_MAX.
     int64_t startTick = 0;
+    // The text screen's lines (the credit line) go to standard error: for a program whose
+    // standard output is its result (--verify's one line of JSON).
+    bool textScreenToErrors = false;
 };
 
 // The time of day at retrace `tick`: startTimeOfDay + tick / 60, wrapped to 0..86400.
