@@ -13,12 +13,14 @@
 #include "app/output_guard.h"
 #include "app/play.h"
 #include "app/shots_folder.h"
+#include "app/stale_files.h"
 #include "app/user_data.h"
 #include "app/view_file.h"
 #include "app/watch.h"
 #include "harness/key_script.h"
 #include "harness/run_keeper.h"
 #include "harness/screenshot.h"
+#include "machine/leftovers.h"
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
 #ifdef MOXYL_WINDOW
@@ -96,6 +98,8 @@ int playOn(const CommandLine& line, const Folders& folders, Play p, DataFolder d
                    "\nIs there a display? To run without one, use --headless.");
         return 1;
     }
+    // After the window: a Ctrl+C it turns into closing itself ends the game as usual.
+    removeLeftoversOnSignals();
     return play(line, std::move(backend), std::move(p), std::move(data));
 }
 
@@ -154,7 +158,7 @@ int main(int argc, char** argv) {
     Folders folders;
     if (!findFolders(line, folders)) return 1;
     DataFolder home = folders.home();
-    removeStaleSaves(home);
+    removeStaleLeftovers(folders, line.clips);
     if (line.init) return initDataFiles(home);
 
     // --watch and --clip-best name a recording: a file, or one of the kept runs.

@@ -126,6 +126,9 @@ RunKeeper::RunKeeper(Recorder& recorder, const std::string& dataFolder, RunsKept
 RunKeeper::~RunKeeper() = default;
 
 void RunKeeper::openRecording() {
+    std::string header = seedLine(firstSeedOf(setup_)) + clockLine(setup_.startTimeOfDay);
+    if (setup_.startTick != 0) header += tickLine(setup_.startTick);
+    for (const RecordedFile& f : start_.files) header += fileLine(f);
     std::string stamp = localStamp();
     // A number within the second, two digits so that the names still sort by time.
     std::string error;
@@ -134,7 +137,8 @@ void RunKeeper::openRecording() {
                            std::to_string(n) + std::string(kRunSuffix);
         file_ = (fs::path(folder_) / name).string();
         bool taken = false;
-        if (!out_.create(file_, error, taken) && !taken) break;
+        // The file appears with its first lines: never empty, so never a run without a seed.
+        if (!out_.create(file_, header, error, taken) && !taken) break;
         if (out_.isOpen() && storage_.claim &&
             !storage_.claim(fs::path(file_).lexically_relative(dataFolder_).string())) {
             // Taken where the runs are kept, by another program sharing them.
@@ -149,10 +153,6 @@ void RunKeeper::openRecording() {
         file_.clear();
         return;
     }
-    std::string header = seedLine(firstSeedOf(setup_)) + clockLine(setup_.startTimeOfDay);
-    if (setup_.startTick != 0) header += tickLine(setup_.startTick);
-    for (const RecordedFile& f : start_.files) header += fileLine(f);
-    write(header);
     changed(file_);
 }
 

@@ -267,15 +267,9 @@ TEST(RecorderShots, AMomentNeverReachedIsAnErrorNamingTheShot) {
 TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
     ScratchFolder folder{"recorder"};
     const std::string file = (folder.path() / "game.keys").string();
-    FileOps ops = systemFileOps();
-    ops.write = fillingWrite;
-    setFileOpsForTesting(&ops);
-    struct Restore {
-        ~Restore() { setFileOpsForTesting(nullptr); }
-    } restore;
     // Room for the seed and clock lines and three bytes of the first key's line.
     const std::string header = seedLine(7) + clockLine(0);
-    bytesLeft() = static_cast<long>(header.size()) + 3;
+    const DiskFillsAfter full(static_cast<long>(header.size()) + 3);
     RecorderSetup harness;
     harness.script = {{2, false, "a"}};
     harness.scripted = true;
