@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "harness/ride_of_the_day.h"
 #include "harness/run_keeper.h"
+#include "machine/shown_bytes.h"
 
 namespace {
 
@@ -41,7 +43,59 @@ OutputPlace placeOfOutput(const std::string& option, const std::string& file) {
     return out;
 }
 
+// --daily alone or --daily=YYYY-MM-DD: a flag, so that it never takes the word after it
+// (a code word) for its day.
+CLI::Option* addDailyOption(CLI::App& app, std::string& given) {
+    return app
+        .add_flag("--daily", given,
+                  "play the ride of the day (UTC): the seed and start time of day follow "
+                  "from the date, the same for every player, every game of the run "
+                  "starting afresh; =YYYY-MM-DD for another day")
+        ->type_name("[=YYYY-MM-DD]");
+}
+
+// The ride --daily asks for, into `line`; false with the one line printed when it is
+// wrong. The day is that of the last --daily as written: CLI11 reads `--daily=true` as the
+// bare flag.
+bool readDaily(const CLI::Option* option, int argc, const char* const* argv, CommandLine& line) {
+    if (option->count() == 0) return true;
+    std::optional<std::string_view> text;  // none: --daily alone, today
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--daily") text.reset();
+        if (arg.starts_with("--daily=")) text = arg.substr(8);
+    }
+    std::string error;
+    line.daily = text ? dailyDay(*text, error) : todaysRideDay();
+    if (!line.daily) {
+        std::cerr << kMessagePrefix << error << "\n";
+        return false;
+    }
+    const char* beside = line.seed                ? "--seed"
+                         : line.clock             ? "--clock"
+                         : !line.watch.empty()    ? "--watch"
+                         : !line.clipBest.empty() ? "--clip-best"
+                                                  : nullptr;
+    if (beside) {
+        std::cerr << kMessagePrefix << "--daily and " << beside
+                  << ": the ride of the day has its own seed and clock and plays afresh; give "
+                     "one of them\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<int64_t> dailyDay(std::string_view text, std::string& error) {
+    std::optional<int64_t> day = parseRideDay(text);
+    if (!day) {
+        error = "--daily: '" + shownBytes(text) + "' is not a day YYYY-MM-DD from " +
+                rideDayText(kFirstRideDay) + " to " + rideDayText(kLastRideDay);
+    }
+    return day;
+}
 
 std::optional<std::string> outputNamedTwice(const CommandLine& line) {
     std::vector<OutputPlace> outputs;
@@ -129,8 +183,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                           ->check(CLI::NonNegativeNumber);
     app.add_option("--watch", line.watch,
                    "play a recording in the window, the player's keys ignored but Space (pause), "
-                   "Right and Left (faster, slower) and Esc; NAME is last or a best run "
-                   "(best-arcade-score, best-arcade-trick, best-sim-score, best-sim-trick)")
+                   "Right and Left (faster, slower) and Esc; NAME is last, a best run "
+                   "(best-arcade-score, best-arcade-trick, best-sim-score, best-sim-trick) or a "
+                   "day's kept ride (daily-YYYY-MM-DD-arcade, daily-YYYY-MM-DD-sim)")
         ->type_name("FILE|NAME");
     app.add_option("--clip", clips,
                    "write an animated GIF of the screen from FROM to TO (each tN or fN); may be "
@@ -141,6 +196,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
            "--clip-best", line.clipBest,
            "write NAME.gif: the last five seconds of a best run up to its landing, headless")
         ->type_name("NAME");
+    std::string dailyGiven;  // read from the arguments themselves (readDaily)
+    const CLI::Option* dailyOption = addDailyOption(app, dailyGiven);
     app.add_flag("--fullscreen", line.fullscreen, "start in full screen");
     app.add_flag("--contrast", line.contrast,
                  "show the window's colours in the readable-contrast view (as 'contrast on' in "
@@ -218,6 +275,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (*seedOption) line.seed = seed;
     if (*clockOption) line.clock = clock;
     if (*maxOption) line.maxTicks = maxTicks;
+    if (!readDaily(dailyOption, argc, argv, line)) return {std::nullopt, 2};
     for (std::size_t i = 0; i < words.size(); ++i) {
         line.tail += (i ? " " : "") + words[i];
     }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "harness/key_names.h"
+#include "harness/ride_of_the_day.h"
 #include "machine/files.h"
 #include "machine/shown_bytes.h"
 
@@ -109,9 +110,26 @@ public:
         if (e.word == "seed") return readSeed(e.rest);
         if (e.word == "clock") return readClock(e.rest);
         if (e.word == "tick" || e.word == "end") return readTickOrEnd(e.word, e.rest);
+        if (e.word == "daily") return readDaily(e.rest);
         if (e.word[0] == 't' || e.word[0] == 'f') return readKey(e.word, e.rest);
         return fail("unknown entry " + quoted(e.word) +
-                    " (expected seed, clock, tick, end, file, tN or fN)");
+                    " (expected seed, clock, daily, tick, end, file, tN or fN)");
+    }
+
+    // After the last line: a ride of the day has the day's seed and clock, given or not.
+    bool finish() {
+        if (!script.rideDay) return true;
+        const DailyRide ride = rideOfTheDay(*script.rideDay);
+        if (script.seed.value_or(ride.seed) != ride.seed ||
+            script.clock.value_or(ride.clock) != ride.clock) {
+            lineNumber_ = dailyLineNumber_;
+            return fail("daily " + rideDayText(*script.rideDay) + " has seed " +
+                        std::to_string(ride.seed) + " and clock " + formatClock(ride.clock) +
+                        ", not those of the seed and clock lines");
+        }
+        script.seed = ride.seed;
+        script.clock = ride.clock;
+        return true;
     }
 
     KeyScript script;
@@ -162,6 +180,17 @@ private:
                 quoted(rest));
         }
         script.clock = clock;
+        return true;
+    }
+
+    bool readDaily(std::string_view rest) {
+        std::optional<int64_t> day = parseRideDay(rest);
+        if (!day) {
+            return fail("daily needs a day YYYY-MM-DD from " + rideDayText(kFirstRideDay) + " to " +
+                        rideDayText(kLastRideDay) + ", found " + quoted(rest));
+        }
+        script.rideDay = day;
+        dailyLineNumber_ = lineNumber_;
         return true;
     }
 
@@ -247,6 +276,7 @@ private:
     int64_t latestPass_ = 0;
     int64_t keyCount_ = 0;
     int lineNumber_ = 0;
+    int dailyLineNumber_ = 0;
 };
 
 // While a script is read and parsed, running out of memory ends the program with one
@@ -294,6 +324,7 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
     while (!text.empty()) {
         if (!reader.readLine(takeLine(text))) return std::nullopt;
     }
+    if (!reader.finish()) return std::nullopt;
     return std::move(reader.script);
 }
 

@@ -1,5 +1,5 @@
 // Key scripts (and recordings): one entry a line, '#' starts a comment.
-//   seed 12345        clock 43200.5     tick 3600         end 9000
+//   seed 12345        clock 43200.5     tick 3600         end 9000      daily 2027-01-04
 //   file bikehigh.sco <base64>          file rqvtpz.ini <base64>
 //   t12 enter         f100 space        f101-140 b
 #pragma once
@@ -19,6 +19,9 @@ struct KeyScript {
     std::optional<double> clock;
     std::optional<int64_t> startTick;  // tick N: the retrace counter starts at N
     std::optional<int64_t> end;        // end N: a replay stops at retrace N at the latest
+    // daily YYYY-MM-DD: the ride of that day (harness/ride_of_the_day.h), as days since
+    // 1970-01-01; seed and clock are then the day's, and every run starts afresh from them.
+    std::optional<int64_t> rideDay;
     std::vector<RecordedFile> files;   // the data files as they were when it began
     std::vector<ScriptKey> keys;       // one a line, in file order; a range stays one
 };

@@ -27,8 +27,7 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
             throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording: " + error};
         }
         // The first start seeds from the clock when no seed is given; say so explicitly.
-        std::string head = seedLine(firstSeedOf(machine)) + clockLine(machine.startTimeOfDay);
-        if (machine.startTick != 0) head += tickLine(machine.startTick);
+        std::string head = startLines(firstSeedOf(machine), machine, machine.startTick);
         for (const RecordedFile& file : setup_.recordFiles) head += fileLine(file);
         writeRecording(head);
     }

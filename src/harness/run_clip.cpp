@@ -31,6 +31,7 @@ std::optional<std::string> clipOfRun(const std::string& recording, const std::st
     MachineSetup setup;
     setup.startTimeOfDay = script->clock.value_or(0);
     setup.firstSeed = script->seed;
+    setup.rideDay = script->rideDay;
     setup.startTick = script->startTick.value_or(0);
     RecorderSetup harness;
     harness.script = std::move(script->keys);

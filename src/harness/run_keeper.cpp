@@ -14,6 +14,7 @@
 
 #include "formats/text_lines.h"
 #include "harness/key_names.h"
+#include "harness/ride_of_the_day.h"
 #include "machine/files.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,29 @@ const std::vector<std::string>& bestRunNames() {
     static const std::vector<std::string> names{"best-arcade-score", "best-arcade-trick",
                                                 "best-sim-score", "best-sim-trick"};
     return names;
+}
+
+std::string dailyRunName(int64_t day, int16_t gameMode) {
+    return "daily-" + rideDayText(day) + (gameMode == 0 ? "-arcade" : "-sim") +
+           std::string(kRunSuffix);
+}
+
+bool isDailyRunName(std::string_view name) {
+    constexpr std::string_view kDaily = "daily-";
+    if (!name.starts_with(kDaily) || name.size() < kDaily.size() + 10) return false;
+    std::optional<int64_t> day = parseRideDay(name.substr(kDaily.size(), 10));
+    return day && (std::string(name) + std::string(kRunSuffix) == dailyRunName(*day, 0) ||
+                   std::string(name) + std::string(kRunSuffix) == dailyRunName(*day, 1));
+}
+
+std::optional<int32_t> dailyRunScore(std::string_view text) {
+    constexpr std::string_view kMark = "# score ";
+    if (!text.starts_with(kMark)) return std::nullopt;
+    text.remove_prefix(kMark.size());
+    int32_t score = 0;
+    auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
+    if (ec != std::errc() || stop == text.data() + text.size() || *stop != ':') return std::nullopt;
+    return score;
 }
 
 RunsKept readRunsKept(const std::string& path, std::string& warning) {
@@ -126,8 +150,7 @@ RunKeeper::RunKeeper(Recorder& recorder, const std::string& dataFolder, RunsKept
 RunKeeper::~RunKeeper() = default;
 
 void RunKeeper::openRecording() {
-    std::string header = seedLine(firstSeedOf(setup_)) + clockLine(setup_.startTimeOfDay);
-    if (setup_.startTick != 0) header += tickLine(setup_.startTick);
+    std::string header = startLines(firstSeedOf(setup_), setup_, setup_.startTick);
     for (const RecordedFile& f : start_.files) header += fileLine(f);
     std::string stamp = localStamp();
     // A number within the second, two digits so that the names still sort by time.
@@ -215,8 +238,7 @@ void RunKeeper::passBegun(Machine& m) {
 std::string RunKeeper::runSoFar(const Machine& m) const {
     // The run alone: its seed, the clock and tick it began at, the files as they were
     // then, the keys still waiting in the buffer, its own keys, and its end.
-    std::string text = seedLine(m.seed()) + clockLine(setup_.startTimeOfDay);
-    if (start_.tick != 0) text += tickLine(start_.tick);
+    std::string text = startLines(m.seed(), setup_, start_.tick);
     for (const RecordedFile& f : start_.files) text += fileLine(f);
     for (const std::string& key : start_.bufferedKeys) text += keyLine(false, start_.tick, key);
     text += runLines_;
@@ -248,12 +270,39 @@ void RunKeeper::recordSaved(const Machine& m, const RecordSaved& saved) {
     }
 }
 
+void RunKeeper::gameOver(const Machine& m, const GameOver& over) {
+    WatcherInFront::gameOver(m, over);
+    if (setup_.rideDay) gameOver_ = over;
+}
+
+void RunKeeper::keepDailyRun(const Machine& m) {
+    const GameOver over = *gameOver_;
+    gameOver_.reset();
+    const std::string path =
+        (fs::path(folder_) / dailyRunName(*setup_.rideDay, over.gameMode)).string();
+    std::string error;
+    // Only a better game replaces the day's kept one (a file that names no score gives way).
+    if (std::optional<std::string> kept = readWholeFile(path, error, kMaxRecordedFileBytes * 4)) {
+        std::optional<int32_t> score = dailyRunScore(*kept);
+        if (score && *score >= over.score) return;
+    }
+    const std::string text = "# score " + std::to_string(over.score) + ": the best game of the " +
+                             (over.gameMode == 0 ? "Arcade" : "Simulation") + " ride of " +
+                             rideDayText(*setup_.rideDay) + "\n" + runSoFar(m);
+    if (!savePrivateFileAtomically(path, text, error)) {
+        warn(path + ": cannot keep the day's best game: " + error);
+        return;
+    }
+    changed(path);
+}
+
 void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end) {
     WatcherInFront::passEnded(g, m, end);
     if (std::string_view(end) != "restart") return;
     // The run is over at its last pass: the best runs it set are cut to end here.
     for (const std::string& name : bestRuns_) keepBestRun(name, m);
     bestRuns_.clear();
+    if (gameOver_) keepDailyRun(m);
     sync();
     if (!file_.empty()) changed(file_);
     // The next run begins here, from the files as the crash screens left them.
@@ -265,6 +314,8 @@ void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end)
 }
 
 void RunKeeper::finish(const Machine& m) {
+    // A game over the program ended after, before its restart, is as over as any.
+    if (gameOver_) keepDailyRun(m);
     write(endLine(m.tick() + 1));
     sync();
     std::string ignored;

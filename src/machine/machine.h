@@ -75,6 +75,9 @@ struct MachineSetup {
     // recording starts at the tick it began at, so its times of day come out bit for bit.
     // 0 or more; the counter stops the program rather than pass INT64_MAX.
     int64_t startTick = 0;
+    // The ride of the day (harness/ride_of_the_day.h), as days since 1970-01-01: every run
+    // starts as the first, seeded with firstSeed, its time of day from startTimeOfDay again.
+    std::optional<int64_t> rideDay = std::nullopt;
 };
 
 // The time of day at retrace `tick`: startTimeOfDay + tick / 60, wrapped to 0..86400.
@@ -176,6 +179,7 @@ private:
     uint64_t seed_ = 0;
     int64_t draws_ = 0;
     int run_ = 0;
+    int64_t clockFrom_ = 0;  // the tick the time of day counts from: startTimeOfDay there
     int64_t beeps_ = 0;
     bool textMode_ = false;
 };
