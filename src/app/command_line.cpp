@@ -9,7 +9,6 @@
 
 #include "harness/ride_of_the_day.h"
 #include "harness/run_keeper.h"
-#include "machine/shown_bytes.h"
 
 namespace {
 
@@ -91,8 +90,7 @@ bool readDaily(const CLI::Option* option, int argc, const char* const* argv, Com
 std::optional<int64_t> dailyDay(std::string_view text, std::string& error) {
     std::optional<int64_t> day = parseRideDay(text);
     if (!day) {
-        error = "--daily: '" + shownBytes(text) + "' is not a day YYYY-MM-DD from " +
-                rideDayText(kFirstRideDay) + " to " + rideDayText(kLastRideDay);
+        error = "--daily: " + notARideDay(text);
     }
     return day;
 }

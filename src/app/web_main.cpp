@@ -2,13 +2,15 @@
 //
 // The page mounts the storage on a folder (webDataFolder) before this runs, and passes
 // the words of the page address's query as the arguments, which form the command-line
-// tail as on a PC.
+// tail as on a PC; --daily and --daily=YYYY-MM-DD among them play the ride of the day.
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/data_files.h"
@@ -16,6 +18,7 @@
 #include "game/program.h"
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
+#include "harness/ride_of_the_day.h"
 #include "harness/run_keeper.h"
 #include "machine/machine.h"
 #include "platform/web_backend.h"
@@ -69,9 +72,15 @@ RunsKept runsKept(const DataFolder& folder) {
     return keep;
 }
 
-int play(const std::string& tail, DataFolder folder) {
+int play(const std::string& tail, std::optional<int64_t> rideDay, DataFolder folder) {
     MachineSetup setup;
     setup.startTimeOfDay = webLocalTimeOfDay();
+    if (rideDay) {
+        const DailyRide ride = rideOfTheDay(*rideDay);
+        setup.rideDay = rideDay;
+        setup.firstSeed = ride.seed;
+        setup.startTimeOfDay = ride.clock;
+    }
     // Every program run is recorded into runs/, as on the PC with its user data folder.
     std::vector<RecordedFile> files = dataFilesIn(folder);
     Recorder recorder(RecorderSetup{}, setup);
@@ -89,14 +98,27 @@ int play(const std::string& tail, DataFolder folder) {
 
 int main(int argc, char** argv) {
     std::string tail;
-    for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    std::optional<int64_t> rideDay;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--daily" || word.starts_with("--daily=")) {
+            rideDay = word == "--daily" ? std::optional(todaysRideDay()) : parseRideDay(word.substr(8));
+            if (!rideDay) {
+                printError("--daily: " + notARideDay(word.substr(8)));
+                webProgramEnded(2);
+                return 2;
+            }
+            continue;
+        }
+        tail += (tail.empty() ? "" : " ") + std::string(word);
+    }
     // The browser's C library starts with every permission masked off, so a file given
     // the permissions the mask allows (a clip, as on a PC) could not be read back: a PC's mask.
     ::umask(022);
     // Messages name the data files as a PC's start folder does: by name alone.
     DataFolder folder = DataFolder::onDisk(webDataFolder(), "");
     prepareDataFiles(folder);
-    int status = play(tail, std::move(folder));
+    int status = play(tail, rideDay, std::move(folder));
     std::cout << std::flush;
     webProgramEnded(status);
     return status;

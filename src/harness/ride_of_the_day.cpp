@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "machine/random.h"
+#include "machine/shown_bytes.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ std::optional<int64_t> parseRideDay(std::string_view text) {
     const int64_t days = chr::sys_days(date).time_since_epoch().count();
     if (days < kFirstRideDay || days > kLastRideDay) return std::nullopt;
     return days;
+}
+
+std::string notARideDay(std::string_view text) {
+    return "'" + shownBytes(text) + "' is not a day YYYY-MM-DD from " + rideDayText(kFirstRideDay) +
+           " to " + rideDayText(kLastRideDay);
 }
 
 std::string rideDayText(int64_t day) {

@@ -25,6 +25,8 @@ DailyRide rideOfTheDay(int64_t day);
 // The day of "YYYY-MM-DD" (four, two and two digits, a date of the calendar within the
 // range above), as days since 1970-01-01; nullopt for anything else.
 std::optional<int64_t> parseRideDay(std::string_view text);
+// Why `text` is not a day parseRideDay takes, for a message: its bytes shown escaped.
+std::string notARideDay(std::string_view text);
 // The day as YYYY-MM-DD.
 std::string rideDayText(int64_t day);
 // Today, in UTC.
