@@ -1,5 +1,6 @@
 #include "harness/run_keeper.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,18 @@ std::string localStamp() {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
+}
+
+// The first bytes of a regular file (its first line, for a kept daily run); "" when there
+// is none to read. Never waits: a pipe or a device in its place is not opened for reading.
+std::string firstBytesOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    char bytes[64];
+    ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, bytes, sizeof bytes) : 0;
+    ::close(fd);
+    return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
 }
 
 }  // namespace
@@ -280,12 +293,10 @@ void RunKeeper::keepDailyRun(const Machine& m) {
     gameOver_.reset();
     const std::string path =
         (fs::path(folder_) / dailyRunName(*setup_.rideDay, over.gameMode)).string();
-    std::string error;
     // Only a better game replaces the day's kept one (a file that names no score gives way).
-    if (std::optional<std::string> kept = readWholeFile(path, error, kMaxRecordedFileBytes * 4)) {
-        std::optional<int32_t> score = dailyRunScore(*kept);
-        if (score && *score >= over.score) return;
-    }
+    std::optional<int32_t> score = dailyRunScore(firstBytesOf(path));
+    if (score && *score >= over.score) return;
+    std::string error;
     const std::string text = "# score " + std::to_string(over.score) + ": the best game of the " +
                              (over.gameMode == 0 ? "Arcade" : "Simulation") + " ride of " +
                              rideDayText(*setup_.rideDay) + "\n" + runSoFar(m);
