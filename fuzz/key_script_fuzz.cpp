@@ -1,18 +1,42 @@
 // Any bytes as a key script: parsed within its limits, or refused with an error naming
 // the script and the line in printable bytes; a parsed script written out parses back
-// to the same keys, and a machine takes it.
+// to the same keys, and a machine takes it. The same bytes as a ride of the day's date
+// (--daily=...): a day of the range that writes back as itself, or refused.
 #include <cctype>
 
+#include "app/command_line.h"
 #include "fuzz_support.h"
 #include "harness/key_names.h"
 #include "harness/key_script.h"
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
+#include "harness/ride_of_the_day.h"
 #include "platform/headless_backend.h"
 
 namespace {
 
 constexpr const char* kName = "fuzz.keys";
+
+// The bytes as --daily's day: accepted only as YYYY-MM-DD within the range, written back
+// the same, with a seed and a clock the game takes.
+void checkRideDay(std::string_view text) {
+    std::optional<int64_t> day = parseRideDay(text);
+    if (!day) {
+        std::string error;
+        FUZZ_CHECK(!dailyDay(text, error), "the command line refuses what the parser refuses");
+        for (char c : error) {
+            FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f,
+                       "the one line of a bad day shows no control byte");
+        }
+        return;
+    }
+    FUZZ_CHECK(*day >= kFirstRideDay && *day <= kLastRideDay, "the day is within the range");
+    FUZZ_CHECK(rideDayText(*day) == text, "the day writes back as it was read");
+    const DailyRide ride = rideOfTheDay(*day);
+    FUZZ_CHECK(
+        ride.clock >= 0 && ride.clock < 86400 && ride.clock == static_cast<int64_t>(ride.clock),
+        "the clock is a whole second of the day");
+}
 
 bool sameKeys(const std::vector<ScriptKey>& a, const std::vector<ScriptKey>& b) {
     if (a.size() != b.size()) return false;
@@ -36,6 +60,7 @@ std::string entryLine(const ScriptKey& k) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
+    checkRideDay(text);
     std::string error;
     std::optional<KeyScript> script = parseKeyScript(text, kName, error);
     if (!script) {
@@ -78,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string out;
         if (script->seed) out += seedLine(*script->seed);
         if (script->clock) out += clockLine(*script->clock);
+        if (script->rideDay) out += dailyLine(*script->rideDay);
         if (script->startTick) out += tickLine(*script->startTick);
         if (script->end) out += endLine(*script->end);
         if (script->master) out += *script->master ? "master 1\n" : "master 0\n";
@@ -89,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(back.has_value(), "a script written out parses back");
         FUZZ_CHECK(back->seed == script->seed && back->clock == script->clock,
                    "seed and clock survive");
+        FUZZ_CHECK(back->rideDay == script->rideDay, "the ride's day survives");
         FUZZ_CHECK(sameKeys(back->keys, script->keys), "the keys survive, in order");
         FUZZ_CHECK(back->startTick == script->startTick && back->end == script->end,
                    "the start tick and the end survive");

@@ -27,6 +27,23 @@ inline long fillingWrite(int fd, const void* data, unsigned long size) {
     return n;
 }
 
+// While it lives, the disk takes `room` bytes more and is then full; the system's steps
+// come back at its end.
+class DiskFillsAfter {
+public:
+    explicit DiskFillsAfter(long room) {
+        ops_.write = fillingWrite;
+        bytesLeft() = room;
+        setFileOpsForTesting(&ops_);
+    }
+    ~DiskFillsAfter() { setFileOpsForTesting(nullptr); }
+    DiskFillsAfter(const DiskFillsAfter&) = delete;
+    DiskFillsAfter& operator=(const DiskFillsAfter&) = delete;
+
+private:
+    FileOps ops_ = systemFileOps();
+};
+
 // While it lives, no file can be created (a read-only folder, which root never meets
 // by its permissions); the system's steps come back at its end.
 class CreatesRefused {

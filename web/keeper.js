@@ -192,7 +192,8 @@ Module.moxylKeeper = (function () {
     switch (moment.kind) {
       case 'begin':
         DATA_FILES.forEach(function (name) { putInKeeper(name, moment.files[name]); });
-        return call('moxylKeeperStart', ['number', 'number'], [moment.time, moment.master]);
+        return call('moxylKeeperStart', ['number', 'number', 'string', 'number'],
+          [moment.time, moment.master, moment.seed, moment.rideDay]);
       case 'key':
         return call('moxylKeeperKey', ['number', 'array', 'number'], [moment.tick, moment.key, moment.key.length]);
       case 'record':
@@ -266,7 +267,9 @@ Module.moxylKeeper = (function () {
   return {
     load: load,
     afterFirstPicture: afterFirstPicture,
-    begin: function (time, master) { add({ kind: 'begin', time: time, master: master, files: dataFiles() }); },
+    begin: function (time, master, seed, rideDay) {
+      add({ kind: 'begin', time: time, master: master, seed: seed, rideDay: rideDay, files: dataFiles() });
+    },
     key: function (tick, key) { add({ kind: 'key', tick: tick, key: key }); },
     record: function (highScore, gameMode, thisGames, raised) {
       add({ kind: 'record', fields: [highScore, gameMode, thisGames, raised] });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "harness/ride_of_the_day.h"
 #include "harness/run_keeper.h"
 #include "harness/versions.h"
 
@@ -45,7 +46,58 @@ OutputPlace placeOfOutput(const std::string& option, const std::string& file) {
     return out;
 }
 
+// --daily alone or --daily=YYYY-MM-DD: a flag, so that it never takes the word after it
+// (a code word) for its day.
+CLI::Option* addDailyOption(CLI::App& app, std::string& given) {
+    return app
+        .add_flag("--daily", given,
+                  "play the ride of the day (UTC): the seed and start time of day follow "
+                  "from the date, the same for every player, every game of the run "
+                  "starting afresh; =YYYY-MM-DD for another day")
+        ->type_name("[=YYYY-MM-DD]");
+}
+
+// The ride --daily asks for, into `line`; false with the one line printed when it is
+// wrong. The day is that of the last --daily as written: CLI11 reads `--daily=true` as the
+// bare flag.
+bool readDaily(const CLI::Option* option, int argc, const char* const* argv, CommandLine& line) {
+    if (option->count() == 0) return true;
+    std::optional<std::string_view> text;  // none: --daily alone, today
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--daily") text.reset();
+        if (arg.starts_with("--daily=")) text = arg.substr(8);
+    }
+    std::string error;
+    line.daily = text ? dailyDay(*text, error) : todaysRideDay();
+    if (!line.daily) {
+        std::cerr << kMessagePrefix << error << "\n";
+        return false;
+    }
+    const char* beside = line.seed                ? "--seed"
+                         : line.clock             ? "--clock"
+                         : !line.watch.empty()    ? "--watch"
+                         : !line.clipBest.empty() ? "--clip-best"
+                                                  : nullptr;
+    if (beside) {
+        std::cerr << kMessagePrefix << "--daily and " << beside
+                  << ": the ride of the day has its own seed and clock and plays afresh; give "
+                     "one of them\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<int64_t> dailyDay(std::string_view text, std::string& error) {
+    std::optional<int64_t> day = parseRideDay(text);
+    if (!day) {
+        error = "--daily: " + notARideDay(text);
+    }
+    return day;
+}
 
 std::optional<std::string> outputNamedTwice(const CommandLine& line) {
     std::vector<OutputPlace> outputs;
@@ -97,6 +149,8 @@ struct RawOptions {
     CLI::Option* seedOption = nullptr;
     CLI::Option* clockOption = nullptr;
     CLI::Option* maxOption = nullptr;
+    std::string dailyGiven;  // read from the arguments themselves (readDaily)
+    const CLI::Option* dailyOption = nullptr;
 };
 
 // A day has 86400 seconds and the clock wraps at midnight, so 86400 itself is refused;
@@ -148,8 +202,9 @@ void addHarnessOptions(CLI::App& app, CommandLine& line, RawOptions& raw) {
 void addRecordingOptions(CLI::App& app, CommandLine& line, RawOptions& raw) {
     app.add_option("--watch", line.watch,
                    "play a recording in the window, the player's keys ignored but Space (pause), "
-                   "Right and Left (faster, slower) and Esc; NAME is last or a best run "
-                   "(best-arcade-score, best-arcade-trick, best-sim-score, best-sim-trick)")
+                   "Right and Left (faster, slower) and Esc; NAME is last, a best run "
+                   "(best-arcade-score, best-arcade-trick, best-sim-score, best-sim-trick) or a "
+                   "day's kept ride (daily-YYYY-MM-DD-arcade, daily-YYYY-MM-DD-sim)")
         ->type_name("FILE|NAME");
     app.add_option("--clip", raw.clips,
                    "write an animated GIF of the screen from FROM to TO (each tN or fN); may be "
@@ -166,6 +221,7 @@ void addRecordingOptions(CLI::App& app, CommandLine& line, RawOptions& raw) {
                    "the trace's SHA-256). Status 0 verified, 2 malformed, 3 other rules or not "
                    "ending where it says")
         ->type_name("FILE");
+    raw.dailyOption = addDailyOption(app, raw.dailyGiven);
 }
 
 // The window, and the data folder.
@@ -281,6 +337,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (*raw.seedOption) line.seed = raw.seed;
     if (*raw.clockOption) line.clock = raw.clock;
     if (*raw.maxOption) line.maxTicks = raw.maxTicks;
+    if (!readDaily(raw.dailyOption, argc, argv, line)) return {std::nullopt, 2};
     for (std::size_t i = 0; i < raw.words.size(); ++i) {
         line.tail += (i ? " " : "") + raw.words[i];
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/clip.h"
@@ -26,6 +27,7 @@ struct CommandLine {
     std::optional<uint64_t> seed;
     std::optional<double> clock;
     std::optional<int64_t> maxTicks;
+    std::optional<int64_t> daily;  // --daily: the ride of that day (harness/ride_of_the_day.h)
     std::string tail;  // the words that are not options, joined with single blanks
 };
 
@@ -41,6 +43,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 // The line naming an output file given twice (across --record, --trace, --shot and --clip:
 // the same place, or the same file through another name), or nullopt.
 std::optional<std::string> outputNamedTwice(const CommandLine& line);
+
+// The day of --daily=TEXT; nullopt with the one line to print in `error` for a text that is
+// not a day a ride may have. (--daily alone is today, UTC.)
+std::optional<int64_t> dailyDay(std::string_view text, std::string& error);
 
 // Reads "tN:FILE.png" or "fN:FILE.png"; nullopt when it is not of that form.
 std::optional<ShotRequest> parseShot(const std::string& text);

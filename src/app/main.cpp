@@ -13,14 +13,17 @@
 #include "app/output_guard.h"
 #include "app/play.h"
 #include "app/shots_folder.h"
+#include "app/stale_files.h"
 #include "app/user_data.h"
 #include "app/verify_command.h"
 #include "app/view_file.h"
 #include "app/watch.h"
 #include "game/startup.h"
 #include "harness/key_script.h"
+#include "harness/ride_of_the_day.h"
 #include "harness/run_keeper.h"
 #include "harness/screenshot.h"
+#include "machine/leftovers.h"
 #include "machine/machine.h"
 #include "machine/shown_bytes.h"
 #include "platform/headless_backend.h"
@@ -57,6 +60,8 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Folders& fol
     if (!watched.empty()) {
         options.watching = true;
         options.title = "MOXYL II - watching " + watched;
+    } else if (line.daily) {
+        options.title = "MOXYL II - ride of the day " + rideDayText(*line.daily);
     }
     // The window's icon is the desktop's, drawn the same way.
     constexpr int kIconSize = 64;
@@ -99,6 +104,8 @@ int playOn(const CommandLine& line, const Folders& folders, Play p, DataFolder d
                    "\nIs there a display? To run without one, use --headless.");
         return 1;
     }
+    // After the window: a Ctrl+C it turns into closing itself ends the game as usual.
+    removeLeftoversOnSignals();
     return play(std::move(backend), std::move(p), std::move(data));
 }
 
@@ -122,6 +129,25 @@ bool findFolders(const CommandLine& line, Folders& folders) {
     return true;
 }
 
+// A ride of the day is the day's seed and clock alone: one named twice, by a script and the
+// command line, must be one ride. The line to print, or nullopt.
+std::optional<std::string> dailyConflict(const CommandLine& line, const KeyScript* script) {
+    if (!script || !(script->rideDay || line.daily)) return std::nullopt;
+    const std::string& file = line.script.empty() ? line.watch : line.script;
+    if (line.daily && script->rideDay && *script->rideDay != *line.daily) {
+        return file + ": the ride of " + rideDayText(*script->rideDay) + ", not of --daily's " +
+               rideDayText(*line.daily);
+    }
+    if (line.daily && !script->rideDay && (script->seed || script->clock)) {
+        return file + ": a seed or clock of its own; --daily gives the day's";
+    }
+    if (script->rideDay && (line.seed || line.clock)) {
+        return file + ": the ride of " + rideDayText(*script->rideDay) +
+               ", whose seed and clock are the day's: no --seed or --clock beside it";
+    }
+    return std::nullopt;
+}
+
 // What the command line asks the harness for, the script's lines beneath the options.
 Play planPlay(const CommandLine& line, const KeyScript* script) {
     Play p;
@@ -131,11 +157,18 @@ Play planPlay(const CommandLine& line, const KeyScript* script) {
         p.harness.scripted = true;
         p.setup.firstSeed = script->seed;
         p.setup.startTick = script->startTick.value_or(0);
+        p.setup.rideDay = script->rideDay;
         scriptClock = script->clock;
         if (script->end) p.harness.maxTicks = script->end;
     }
     // The command line wins over the script.
     if (line.seed) p.setup.firstSeed = line.seed;
+    if (line.daily) {
+        const DailyRide ride = rideOfTheDay(*line.daily);
+        p.setup.rideDay = line.daily;
+        p.setup.firstSeed = ride.seed;
+        scriptClock = ride.clock;
+    }
     p.setup.startTimeOfDay = line.clock    ? *line.clock
                              : scriptClock ? *scriptClock
                                            : localTimeOfDay();
@@ -162,7 +195,7 @@ int main(int argc, char** argv) {
     Folders folders;
     if (!findFolders(line, folders)) return 1;
     DataFolder home = folders.home();
-    removeStaleSaves(home);
+    removeStaleLeftovers(folders, line.clips);
     if (line.init) return initDataFiles(home);
 
     // --watch and --clip-best name a recording: a file, or one of the kept runs.
@@ -199,6 +232,10 @@ int main(int argc, char** argv) {
             printError(error);
             return 2;
         }
+    }
+    if (std::optional<std::string> conflict = dailyConflict(line, script ? &*script : nullptr)) {
+        printError(*conflict);
+        return 2;
     }
     Play p = planPlay(line, script ? &*script : nullptr);
 

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 std::optional<std::string> findRecording(const std::string& what, const Folders& folders,
                                          bool& fromRuns, std::string& error) {
     fromRuns = false;
-    bool named = what == "last";
+    bool named = what == "last" || isDailyRunName(what);
     for (const std::string& name : bestRunNames()) named = named || what == name;
     if (!named) return (fs::path(folders.start) / what).lexically_normal().string();
     if (!folders.user) {
@@ -35,7 +35,8 @@ std::optional<std::string> findRecording(const std::string& what, const Folders&
     std::string path = (fs::path(runs) / (what + ".keys")).string();
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        error = path + ": no such best run yet";
+        error = path + (isDailyRunName(what) ? ": no game of that day's ride kept"
+                                             : ": no such best run yet");
         return std::nullopt;
     }
     return path;

@@ -13,9 +13,9 @@
 #include "harness/recorded_files.h"
 #include "machine/data_folder.h"
 
-// The recording `what` names: `last` (the newest of runs/), a best run's name
-// (runs/<name>.keys), both in the user data folder, or else a file of the start folder.
-// The path is absolute; `fromRuns` says whether it came from runs/.
+// The recording `what` names: `last` (the newest of runs/), a best run's or a kept daily
+// game's name (runs/<name>.keys), all in the user data folder, or else a file of the start
+// folder. The path is absolute; `fromRuns` says whether it came from runs/.
 std::optional<std::string> findRecording(const std::string& what, const Folders& folders,
                                          bool& fromRuns, std::string& error);
 

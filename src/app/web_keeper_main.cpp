@@ -93,13 +93,15 @@ extern "C" {
 
 // Begins this program's recording; the folder holds the data files as the program began,
 // and runs/ and runs.txt as the game's folder holds them.
-void moxylKeeperStart(double startTimeOfDay, int master) {
+void moxylKeeperStart(double startTimeOfDay, int master, const char* seed, double rideDay) {
     if (kept) return;
     // The browser's C library starts with every permission masked off, so the files the
     // keeper writes could not be read back to be kept: a PC's mask.
     ::umask(022);
     MachineSetup setup;
     setup.startTimeOfDay = startTimeOfDay;
+    if (*seed != 0) setup.firstSeed = seedOf(seed);
+    if (rideDay >= 0) setup.rideDay = static_cast<int64_t>(rideDay);
     RunsKept keep = runsKept();
     kept = std::make_unique<Keeper>(setup, keep, master != 0);
 }

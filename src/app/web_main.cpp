@@ -2,17 +2,19 @@
 //
 // The page mounts the storage on a folder (webDataFolder) before this runs, and passes
 // the words of the page address's query as the arguments, which form the command-line
-// tail as on a PC.
+// tail as on a PC; --daily and --daily=YYYY-MM-DD among them play the ride of the day.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/data_files.h"
 #include "app/web_runs.h"
 #include "game/program.h"
 #include "game/startup.h"
+#include "harness/ride_of_the_day.h"
 #include "machine/machine.h"
 #include "platform/web_backend.h"
 
@@ -34,9 +36,15 @@ void prepareDataFiles(const DataFolder& folder) {
     }
 }
 
-int play(const std::string& tail, DataFolder folder) {
+int play(const std::string& tail, std::optional<int64_t> rideDay, DataFolder folder) {
     MachineSetup setup;
     setup.startTimeOfDay = webLocalTimeOfDay();
+    if (rideDay) {
+        const DailyRide ride = rideOfTheDay(*rideDay);
+        setup.rideDay = rideDay;
+        setup.firstSeed = ride.seed;
+        setup.startTimeOfDay = ride.clock;
+    }
     // Every program run is recorded into runs/, as on the PC with its user data folder, by
     // the run keeper that the page loads beside the game; the feed tells it what came.
     RunFeed feed(setup, isMasterCode(tail));
@@ -52,7 +60,20 @@ int play(const std::string& tail, DataFolder folder) {
 
 int main(int argc, char** argv) {
     std::string tail;
-    for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    std::optional<int64_t> rideDay;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--daily" || word.starts_with("--daily=")) {
+            rideDay = word == "--daily" ? std::optional(todaysRideDay()) : parseRideDay(word.substr(8));
+            if (!rideDay) {
+                printError("--daily: " + notARideDay(word.substr(8)));
+                webProgramEnded(2);
+                return 2;
+            }
+            continue;
+        }
+        tail += (tail.empty() ? "" : " ") + std::string(word);
+    }
     // The browser's C library starts with every permission masked off, so a file given
     // the permissions the mask allows (a saved file, as on a PC) could not be read back: a PC's
     // mask.

@@ -5,7 +5,9 @@
 #include "platform/web_backend.h"
 
 RunFeed::RunFeed(const MachineSetup& setup, bool master) {
-    webRunsBegin(setup.startTimeOfDay, master);
+    webRunsBegin(setup.startTimeOfDay, master,
+                 setup.firstSeed ? std::to_string(*setup.firstSeed) : std::string(),
+                 setup.rideDay.value_or(-1));
 }
 
 void RunFeed::keyEntered(const Machine& m, const std::string& key) { webRunKey(m.tick(), key); }

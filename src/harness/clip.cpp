@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/leftovers.h"
 #include "state/game_state.h"
 
 namespace {
 
 constexpr int kLongestDelay = 65535;  // a GIF delay is 16 bits
+// A clip is written as NAME.gif.XXXXXX beside its name (mkstemp's six letters).
+constexpr const char* kTemporaryEnd = ".XXXXXX";
 
 // A shown colour, comparable across palettes: the three 6-bit components.
 uint32_t colourOf(const std::array<Rgb6, 256>& palette, uint8_t index) {
@@ -68,6 +71,22 @@ std::optional<ClipRequest> parseClip(const std::string& text, std::string& why) 
     return ClipRequest{*from, *to, file, true};
 }
 
+void removeStaleClipFiles(const std::string& folder, const std::string& name) {
+    auto matches = [&name](const std::string& entry) {
+        if (!name.empty()) return isPrefixAndSixLetters(entry, name + ".");
+        if (entry.size() <= 5 + 6) return false;
+        const std::string prefix = entry.substr(0, entry.size() - 6);
+        return prefix.ends_with(".gif.") && isPrefixAndSixLetters(entry, prefix);
+    };
+    // What a clip leaves is a GIF's beginning, or nothing when it was stopped at once.
+    auto looksLikeAClip = [](int fd) {
+        char head[4] = {};
+        const ssize_t n = ::read(fd, head, sizeof head);
+        return n == 0 || (n == 4 && std::memcmp(head, "GIF8", 4) == 0);
+    };
+    removeStaleFiles(folder, matches, looksLikeAClip);
+}
+
 int clipDelay(int64_t first, int64_t a, int64_t b) {
     // Hundredths since the first picture, rounded half up: each delay is the difference.
     auto at = [first](int64_t t) { return ((t - first) * 100 + 30) / 60; };
@@ -84,11 +103,13 @@ public:
             EGifCloseFile(gif_, &error);
         }
         if (!temp_.empty()) ::unlink(temp_.c_str());
+        leftover_.release();
     }
 
     bool open(std::string& error) {
-        temp_ = path_ + ".XXXXXX";
-        int fd = ::mkstemp(temp_.data());
+        temp_ = path_ + kTemporaryEnd;
+        // Listed as it is made: a signal during the clip leaves no half-written file.
+        int fd = createListed(temp_, leftover_, [](std::string& t) { return ::mkstemp(t.data()); });
         if (fd < 0) {
             error = std::strerror(errno);
             temp_.clear();
@@ -171,6 +192,7 @@ public:
             error = std::strerror(errno);
             return false;
         }
+        leftover_.release();
         temp_.clear();
         return true;
     }
@@ -273,6 +295,7 @@ private:
     }
 
     std::string path_, temp_;
+    Leftover leftover_;
     GifFileType* gif_ = nullptr;
     bool started_ = false;
     int64_t first_ = 0;

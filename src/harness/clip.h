@@ -38,6 +38,11 @@ constexpr int kShortestDelay = 2;
 // at `first`: the difference of the two moments rounded, so delays add up right.
 int clipDelay(int64_t first, int64_t a, int64_t b);
 
+// Removes what clips stopped by a kill or a power cut left in `folder`: NAME.gif.XXXXXX
+// files of a minute ago or more that hold a GIF's beginning or nothing. `name` (a file
+// name, FILE.gif) limits it to that clip's; "" takes any clip's.
+void removeStaleClipFiles(const std::string& folder, const std::string& name = "");
+
 class GifWriter;
 
 // Watches in front of the next watcher (the recorder, or the run keeper) and writes

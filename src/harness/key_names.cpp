@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "harness/ride_of_the_day.h"
+
 std::string formatClock(double seconds) {
     // The fewest decimals that read back as the same double, in plain notation as a clock
     // reads. (Not std::to_chars: the browser build's library has none for reals.)
@@ -30,4 +32,8 @@ std::string tickLine(int64_t tick) {
 
 std::string endLine(int64_t tick) {
     return "end " + std::to_string(tick) + "\n";
+}
+
+std::string dailyLine(int64_t day) {
+    return "daily " + rideDayText(day) + "\n";
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "machine/key_table.h"
+#include "machine/machine.h"
 
 // A key text held in place: one byte, or 0 and the scan code of an extended key. A script
 // holds up to a million keys, and a std::string for each would take 32 bytes of its own.
@@ -39,3 +40,5 @@ std::string keyLine(bool atPass, int64_t at, const std::string& key);
 // The retrace counter's first value, and the retrace a replay stops at, at the latest.
 std::string tickLine(int64_t tick);
 std::string endLine(int64_t tick);
+// A ride of the day's date (harness/ride_of_the_day.h): every run starts afresh.
+std::string dailyLine(int64_t day);

@@ -12,6 +12,7 @@
 
 #include "game/startup.h"
 #include "harness/key_names.h"
+#include "harness/ride_of_the_day.h"
 #include "machine/files.h"
 #include "machine/shown_bytes.h"
 
@@ -114,9 +115,26 @@ public:
         if (e.word == "program") return readProgram(e.rest);
         if (e.word == "rules") return readRules(e.rest);
         if (e.word == "tick" || e.word == "end") return readTickOrEnd(e.word, e.rest);
+        if (e.word == "daily") return readDaily(e.rest);
         if (e.word[0] == 't' || e.word[0] == 'f') return readKey(e.word, e.rest);
         return fail("unknown entry " + quoted(e.word) +
-                    " (expected program, rules, seed, clock, master, tick, end, file, tN or fN)");
+                    " (expected program, rules, seed, clock, daily, master, tick, end, file, tN or fN)");
+    }
+
+    // After the last line: a ride of the day has the day's seed and clock, given or not.
+    bool finish() {
+        if (!script.rideDay) return true;
+        const DailyRide ride = rideOfTheDay(*script.rideDay);
+        if (script.seed.value_or(ride.seed) != ride.seed ||
+            script.clock.value_or(ride.clock) != ride.clock) {
+            lineNumber_ = dailyLineNumber_;
+            return fail("daily " + rideDayText(*script.rideDay) + " has seed " +
+                        std::to_string(ride.seed) + " and clock " + formatClock(ride.clock) +
+                        ", not those of the seed and clock lines");
+        }
+        script.seed = ride.seed;
+        script.clock = ride.clock;
+        return true;
     }
 
     KeyScript script;
@@ -206,6 +224,17 @@ private:
         return true;
     }
 
+    bool readDaily(std::string_view rest) {
+        std::optional<int64_t> day = parseRideDay(rest);
+        if (!day) {
+            return fail("daily needs a day YYYY-MM-DD from " + rideDayText(kFirstRideDay) + " to " +
+                        rideDayText(kLastRideDay) + ", found " + quoted(rest));
+        }
+        script.rideDay = day;
+        dailyLineNumber_ = lineNumber_;
+        return true;
+    }
+
     bool readTickOrEnd(std::string_view word, std::string_view rest) {
         int64_t tick = 0;
         if (!parseWhole(rest, tick) || tick < 0) {
@@ -289,6 +318,7 @@ private:
     int64_t latestPass_ = 0;
     int64_t keyCount_ = 0;
     int lineNumber_ = 0;
+    int dailyLineNumber_ = 0;
 };
 
 // While a script is read and parsed, running out of memory ends the program with one
@@ -336,6 +366,7 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, const std::string
     while (!text.empty()) {
         if (!reader.readLine(takeLine(text))) return std::nullopt;
     }
+    if (!reader.finish()) return std::nullopt;
     return std::move(reader.script);
 }
 
@@ -362,6 +393,7 @@ ScriptReplay replayOf(KeyScript& script) {
     r.machine.startTimeOfDay = script.clock.value_or(0);
     r.machine.firstSeed = script.seed;
     r.machine.startTick = script.startTick.value_or(0);
+    r.machine.rideDay = script.rideDay;
     r.harness.script = std::move(script.keys);
     r.harness.scripted = true;
     r.harness.maxTicks = script.end;

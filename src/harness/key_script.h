@@ -2,6 +2,7 @@
 //   seed 12345        clock 43200.5     tick 3600         end 9000
 //   master 1          (the code word's effect: 1 given, 0 not; a replay follows it)
 //   program 2.1.0     rules 1           (what made it, and the rules it plays under)
+//   daily 2027-01-04  (the ride of that day: its seed and clock, every run afresh)
 //   file bikehigh.sco <base64>          file rqvtpz.ini <base64>
 //   t12 enter         f100 space        f101-140 b
 #pragma once
@@ -24,6 +25,9 @@ struct KeyScript {
     std::optional<bool> master;          // master 0|1: the code word given; none: as the tail says
     std::optional<std::string> program;  // program 2.1.0: the version of the program that made it
     std::optional<int64_t> rules;        // rules 1: the rules version it was made under
+    // daily YYYY-MM-DD: the ride of that day (harness/ride_of_the_day.h), as days since
+    // 1970-01-01; seed and clock are then the day's, and every run starts afresh from them.
+    std::optional<int64_t> rideDay;
     std::vector<RecordedFile> files;     // the data files as they were when it began
     std::vector<ScriptKey> keys;         // one a line, in file order; a range stays one
 };

@@ -23,17 +23,12 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     return fd_ >= 0;
 }
 
-bool OutputFile::create(const std::string& path, std::string& error, bool& taken) {
+bool OutputFile::create(const std::string& path, std::string_view first, std::string& error,
+                        bool& taken) {
     std::string ignored;
     close(ignored);
-    fd_ = currentFileOps().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                                kPrivateFileMode);
-    taken = fd_ < 0 && errno == EEXIST;
-    if (fd_ < 0) error = std::strerror(errno);
-    size_ = 0;
-    // Exactly that mode, as a kept run has, whatever the umask took from it; a folder that
-    // refuses modes (a FAT disk) leaves the file as the create made it.
-    if (fd_ >= 0) (void)currentFileOps().fchmod(fd_, kPrivateFileMode);
+    fd_ = createFileHolding(path, std::string(first), error, taken);
+    size_ = fd_ >= 0 ? static_cast<long long>(first.size()) : 0;
     return fd_ >= 0;
 }
 

@@ -16,9 +16,11 @@ public:
     // Creates (or empties) the file; false with the cause in `error`.
     bool open(const std::string& path, std::string& error);
     // Creates a new file for its owner alone (mode 0600, whatever the umask), never one that
-    // is there already: false with the cause in `error`, and `taken` set when a file of
-    // that name exists.
-    bool create(const std::string& path, std::string& error, bool& taken);
+    // is there already, holding `first` from the moment it has its name (so it never
+    // exists empty): false with the cause in `error`, and `taken` set when a file of that
+    // name exists.
+    bool create(const std::string& path, std::string_view first, std::string& error,
+                bool& taken);
     bool isOpen() const { return fd_ >= 0; }
     // Writes all of `text`; false with the cause in `error`. A piece the disk took only in
     // part is taken back, so the file ends with the last whole piece (a line).

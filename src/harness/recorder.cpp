@@ -29,7 +29,7 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
         }
         // The first start seeds from the clock when no seed is given; say so explicitly.
         writeRecording(recordingHead({firstSeedOf(machine), machine.startTimeOfDay, setup_.master,
-                                      machine.startTick, &setup_.recordFiles}));
+                                      machine.startTick, &setup_.recordFiles, machine.rideDay}));
     }
     if (!setup_.traceFile.empty() && !trace_.open(setup_.traceFile, error)) {
         throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace: " + error};

@@ -1,10 +1,11 @@
 // The first lines of a recording: the program and rules it was made under
 // (harness/versions.h), its seed,
-// clock, the code word's effect, where its retrace counter starts and the data files
+// clock, the day of a ride of the day, the code word's effect, where its retrace counter starts and the data files
 // it began with. The recorder, the run keeper and the best runs all begin so.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct RecordingHead {
     bool master = false;    // the code word was given: every game of it plays so
     int64_t startTick = 0;  // written only when not 0
     const std::vector<RecordedFile>* files = nullptr;  // none: no file line
+    // The ride of the day, as days since 1970-01-01 (harness/ride_of_the_day.h): every run
+    // starts afresh from the day's seed and clock.
+    std::optional<int64_t> rideDay;
 };
 
 // The lines, each with its line end.

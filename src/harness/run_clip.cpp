@@ -14,6 +14,7 @@
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
 #include "machine/files.h"
+#include "machine/leftovers.h"
 
 namespace {
 
@@ -32,13 +33,16 @@ std::optional<std::string> clipOfRun(const std::string& recording, const std::st
     RecorderSetup& harness = replay.harness;
     // The GIF goes through a file of its own in the system's temporary folder.
     std::string file = (std::filesystem::temp_directory_path() / "moxyl-run-clip-XXXXXX").string();
-    const int fd = ::mkstemp(file.data());
+    Leftover placeholder;
+    const int fd =
+        createListed(file, placeholder, [](std::string& t) { return ::mkstemp(t.data()); });
     if (fd < 0) {
         error = file + ": cannot make the clip's file: " + std::strerror(errno);
         return std::nullopt;
     }
     ::close(fd);
     const std::string gifFile = file + ".gif";
+    const Leftover gifLeftover(gifFile);
     std::optional<std::string> gif;
     {
         Recorder recorder(std::move(harness), setup);

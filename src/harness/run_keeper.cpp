@@ -1,5 +1,6 @@
 #include "harness/run_keeper.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "formats/text_lines.h"
 #include "harness/key_names.h"
 #include "harness/recording_head.h"
+#include "harness/ride_of_the_day.h"
 #include "machine/files.h"
 
 namespace fs = std::filesystem;
@@ -34,12 +36,47 @@ std::string localStamp() {
     return text;
 }
 
+// The first bytes of a regular file (its first line, for a kept daily run); "" when there
+// is none to read. Never waits: a pipe or a device in its place is not opened for reading.
+std::string firstBytesOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    char bytes[64];
+    ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, bytes, sizeof bytes) : 0;
+    ::close(fd);
+    return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
+}
+
 }  // namespace
 
 const std::vector<std::string>& bestRunNames() {
     static const std::vector<std::string> names{"best-arcade-score", "best-arcade-trick",
                                                 "best-sim-score", "best-sim-trick"};
     return names;
+}
+
+std::string dailyRunName(int64_t day, int16_t gameMode) {
+    return "daily-" + rideDayText(day) + (gameMode == 0 ? "-arcade" : "-sim") +
+           std::string(kRunSuffix);
+}
+
+bool isDailyRunName(std::string_view name) {
+    constexpr std::string_view kDaily = "daily-";
+    if (!name.starts_with(kDaily) || name.size() < kDaily.size() + 10) return false;
+    std::optional<int64_t> day = parseRideDay(name.substr(kDaily.size(), 10));
+    return day && (std::string(name) + std::string(kRunSuffix) == dailyRunName(*day, 0) ||
+                   std::string(name) + std::string(kRunSuffix) == dailyRunName(*day, 1));
+}
+
+std::optional<int32_t> dailyRunScore(std::string_view text) {
+    constexpr std::string_view kMark = "# score ";
+    if (!text.starts_with(kMark)) return std::nullopt;
+    text.remove_prefix(kMark.size());
+    int32_t score = 0;
+    auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), score);
+    if (ec != std::errc() || stop == text.data() + text.size() || *stop != ':') return std::nullopt;
+    return score;
 }
 
 RunsKept readRunsKept(const std::string& path, std::string& warning) {
@@ -127,6 +164,9 @@ RunKeeper::RunKeeper(Recorder& recorder, const std::string& dataFolder, RunsKept
 RunKeeper::~RunKeeper() = default;
 
 void RunKeeper::openRecording() {
+    std::string header = recordingHead({firstSeedOf(setup_), setup_.startTimeOfDay,
+                                        recorder_.master(), setup_.startTick, &start_.files,
+                                        setup_.rideDay});
     std::string stamp = localStamp();
     // A number within the second, two digits so that the names still sort by time.
     std::string error;
@@ -135,7 +175,8 @@ void RunKeeper::openRecording() {
                            std::to_string(n) + std::string(kRunSuffix);
         file_ = (fs::path(folder_) / name).string();
         bool taken = false;
-        if (!out_.create(file_, error, taken) && !taken) break;
+        // The file appears with its first lines: never empty, so never a run without a seed.
+        if (!out_.create(file_, header, error, taken) && !taken) break;
         if (out_.isOpen() && storage_.claim &&
             !storage_.claim(fs::path(file_).lexically_relative(dataFolder_).string())) {
             // Taken where the runs are kept, by another program sharing them.
@@ -150,8 +191,6 @@ void RunKeeper::openRecording() {
         file_.clear();
         return;
     }
-    write(recordingHead({firstSeedOf(setup_), setup_.startTimeOfDay, recorder_.master(),
-                         setup_.startTick, &start_.files}));
     changed(file_);
 }
 
@@ -219,8 +258,8 @@ void RunKeeper::passBegun(Machine& m) {
 std::string RunKeeper::runSoFarAt(int64_t tick, uint64_t seed) const {
     // The run alone: its seed, the clock, the code word's effect, the tick it began at,
     // the files as they were then, the keys still waiting in the buffer, its own keys, and its end.
-    std::string text = recordingHead(
-        {seed, setup_.startTimeOfDay, recorder_.master(), start_.tick, &start_.files});
+    std::string text = recordingHead({seed, setup_.startTimeOfDay, recorder_.master(),
+                                      start_.tick, &start_.files, setup_.rideDay});
     for (const std::string& key : start_.bufferedKeys) text += keyLine(false, start_.tick, key);
     text += runLines_;
     // One retrace past now: at a restart the replay's trace holds the run's last pass.
@@ -255,6 +294,32 @@ void RunKeeper::recordSavedAt(const RecordSaved& saved) {
     }
 }
 
+void RunKeeper::gameOver(const Machine& m, const GameOver& over) {
+    WatcherInFront::gameOver(m, over);
+    if (setup_.rideDay) gameOver_ = over;
+}
+
+void RunKeeper::keepDailyRun(int64_t tick) {
+    const GameOver over = *gameOver_;
+    gameOver_.reset();
+    const std::string path =
+        (fs::path(folder_) / dailyRunName(*setup_.rideDay, over.gameMode)).string();
+    // Only a better game replaces the day's kept one (a file that names no score gives way).
+    std::optional<int32_t> score = dailyRunScore(firstBytesOf(path));
+    if (score && *score >= over.score) return;
+    std::string error;
+    const std::string text = "# score " + std::to_string(over.score) + ": the best game of the " +
+                             (over.gameMode == 0 ? "Arcade" : "Simulation") + " ride of " +
+                             rideDayText(*setup_.rideDay) + "\n" +
+                             // Every run of the ride is seeded with the day's seed.
+                             runSoFarAt(tick, firstSeedOf(setup_));
+    if (!savePrivateFileAtomically(path, text, error)) {
+        warn(path + ": cannot keep the day's best game: " + error);
+        return;
+    }
+    changed(path);
+}
+
 void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end) {
     WatcherInFront::passEnded(g, m, end);
     if (std::string_view(end) != "restart") return;
@@ -267,6 +332,7 @@ void RunKeeper::restartAt(int64_t tick, uint64_t seed, std::vector<RecordedFile>
     // The run is over at its last pass: the best runs it set are cut to end here.
     for (const std::string& name : bestRuns_) keepBestRun(name, tick, seed);
     bestRuns_.clear();
+    if (gameOver_) keepDailyRun(tick);
     sync();
     if (!file_.empty()) changed(file_);
     // The next run begins here, from the files as the crash screens left them.
@@ -280,6 +346,8 @@ void RunKeeper::restartAt(int64_t tick, uint64_t seed, std::vector<RecordedFile>
 void RunKeeper::finish(const Machine& m) { finishAt(m.tick()); }
 
 void RunKeeper::finishAt(int64_t tick) {
+    // A game over the program ended after, before its restart, is as over as any.
+    if (gameOver_) keepDailyRun(tick);
     write(endLine(recorder_.endOfRecording(tick)));
     sync();
     std::string ignored;

@@ -27,6 +27,14 @@ constexpr int kMostRunsKept = 10000;
 // The kept best runs, by the name --watch and --clip-best know them by.
 const std::vector<std::string>& bestRunNames();
 
+// The name in runs/ of the best game of a ride of the day in a mode (0 Arcade, 1
+// Simulation): daily-YYYY-MM-DD-arcade.keys, daily-YYYY-MM-DD-sim.keys.
+std::string dailyRunName(int64_t day, int16_t gameMode);
+// True for such a name without its .keys: daily-2027-01-04-arcade, daily-2027-01-04-sim.
+bool isDailyRunName(std::string_view name);
+// The score a kept daily run says it reached (its first line, `# score N: ...`), or nullopt.
+std::optional<int32_t> dailyRunScore(std::string_view text);
+
 // How many recordings runs/ keeps, as runs.txt says.
 struct RunsKept {
     int keep = kDefaultRunsKept;
@@ -82,6 +90,9 @@ public:
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
     // A record this game set and saved marks the run to keep as that record's best run.
     void recordSaved(const Machine& m, const RecordSaved& saved) override;
+    // In a ride of the day, a game over marks the run to keep as the day's best game of its
+    // mode, if it beats the one kept.
+    void gameOver(const Machine& m, const GameOver& over) override;
 
     // The same moments for a keeper whose machine runs elsewhere (the page's keeper is a
     // module of its own that is told of them), each with what it reads of the machine then:
@@ -110,6 +121,7 @@ private:
     void write(const std::string& text);
     void sync();
     void keepBestRun(const std::string& name, int64_t tick, uint64_t seed);
+    void keepDailyRun(int64_t tick);
     void changed(const std::string& path);
     void warn(const std::string& message);
 
@@ -127,4 +139,5 @@ private:
     RunStart start_;
     std::string runLines_;  // the keys of the run under way, as a cut recording holds them
     std::vector<std::string> bestRuns_;  // the best runs the run under way has set
+    std::optional<GameOver> gameOver_;   // the run under way is over, in a ride of the day
 };

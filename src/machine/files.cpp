@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <ctime>
 #include <optional>
 
+#include "machine/leftovers.h"
 #include "machine/random.h"
 
 namespace {
@@ -165,12 +165,15 @@ std::string temporaryLetters() {
 
 // Creates a temporary file of this save's own beside `target`: a new name, made
 // exclusively, never through a link left in the way.
-int createTemporary(const FileOps& ops, const std::string& target, unsigned mode,
-                    std::string& name) {
+// It is listed for removal should a signal end the program before the save ends.
+int createTemporary(const FileOps& ops, const std::string& target, unsigned mode, std::string& name,
+                    Leftover& leftover) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + kTemporaryMark + temporaryLetters();
-        int fd = ops.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          static_cast<int>(mode));
+        int fd = createListed(name, leftover, [&](std::string& path) {
+            return ops.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<int>(mode));
+        });
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -232,7 +235,8 @@ bool replaceWhole(const std::string& path, const std::string& bytes, Durable dur
                           : target->exists ? (target->st.st_mode & 0777)
                                            : kNewFileMode;
     std::string temp;
-    int fd = createTemporary(ops, target->path, mode, temp);
+    Leftover leftover;
+    int fd = createTemporary(ops, target->path, mode, temp, leftover);
     if (fd < 0) {
         error = "cannot create a temporary file for " + path + ": " + lastError();
         return false;
@@ -271,7 +275,65 @@ bool replaceWhole(const std::string& path, const std::string& bytes, Durable dur
     return true;
 }
 
+// Gives `from` the name `to` only while no file has that name: false, errno EEXIST,
+// when one has.
+bool renameNoReplace(const FileOps& ops, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+#endif
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ops.unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    // A folder without links (a FAT disk): a name free now is taken by the rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ops.rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
+
+int createFileHolding(const std::string& path, const std::string& bytes, std::string& error,
+                      bool& taken) {
+    const FileOps& ops = *currentOps;
+    taken = false;
+    std::string temp;
+    Leftover leftover;
+    int fd = createTemporary(ops, path, kPrivateFileMode, temp, leftover);
+    if (fd < 0) {
+        error = lastError();
+        return -1;
+    }
+    // Exactly that mode, whatever the umask took; a folder that refuses modes (a FAT disk)
+    // leaves the file as the create made it.
+    (void)ops.fchmod(fd, kPrivateFileMode);
+    std::string cause;
+    bool done = writeAll(ops, fd, bytes, cause);
+    if (done && ops.fsync(fd) != 0) {
+        done = false;
+        cause = lastError();
+    }
+    if (done && !renameNoReplace(ops, temp, path)) {
+        done = false;
+        taken = errno == EEXIST;
+        cause = lastError();
+    }
+    if (!done) {
+        error = cause;
+        ops.close(fd);
+        ops.unlink(temp.c_str());
+        return -1;
+    }
+    flushFolder(ops, path);
+    return fd;
+}
 
 const FileOps& systemFileOps() {
     return kSystemOps;
@@ -371,15 +433,7 @@ bool writeFileWhole(const std::string& path, const std::string& bytes, std::stri
 bool isTemporaryNameOf(const std::string& name, const std::string& file) {
     // NAME.tmp is the one name that earlier versions of the game saved through.
     if (name == file + ".tmp") return true;
-    const std::string mark = file + kTemporaryMark;
-    if (name.size() != mark.size() + kTemporaryLetters || name.compare(0, mark.size(), mark) != 0) {
-        return false;
-    }
-    for (std::size_t i = mark.size(); i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (!std::isalnum(c)) return false;
-    }
-    return true;
+    return isPrefixAndSixLetters(name, file + kTemporaryMark);
 }
 
 void removeStaleTemporaryFiles(const std::string& path) {

@@ -29,6 +29,14 @@ constexpr unsigned kPrivateFileMode = 0600;
 bool savePrivateFileAtomically(const std::string& path, const std::string& bytes,
                                std::string& error);
 
+// Creates the new file `path`, its owner's alone (mode 0600), holding `bytes` from the
+// first moment it has that name: they are written and flushed to a temporary file beside
+// it, which then takes the name only if no file has it. Returns the descriptor, open for
+// writing on at the end, or -1 with the cause in `error` (and `taken` set when another file
+// has the name). The file never exists empty or cut short, and nothing is left behind.
+int createFileHolding(const std::string& path, const std::string& bytes, std::string& error,
+                      bool& taken);
+
 // The same for a file the harness writes (a screenshot): whole or not at all, but not
 // flushed to the disk. A path that names something other than a regular file (a pipe,
 // /dev/null) is written straight.

@@ -30,7 +30,8 @@ Machine::Machine(std::unique_ptr<Backend> backend, MachineSetup setup, DataFolde
     : backend_(std::move(backend)),
       setup_(std::move(setup)),
       data_(std::move(data)),
-      tick_(setup_.startTick) {}
+      tick_(setup_.startTick),
+      clockFrom_(setup_.rideDay ? setup_.startTick : 0) {}
 
 Machine::~Machine() = default;
 
@@ -56,7 +57,7 @@ void Machine::showPage(int page) {
 }
 
 double Machine::timeOfDay() const {
-    return timeOfDayAt(setup_, tick_);
+    return timeOfDayAt(setup_, tick_ - clockFrom_);
 }
 
 // --- Keyboard ----------------------------------------------------------------
@@ -102,7 +103,13 @@ std::string Machine::waitForKey() {
 
 void Machine::beginRun() {
     ++run_;
-    if (run_ == 1 && setup_.firstSeed) {
+    if (setup_.rideDay) {
+        // Mend: The ride of the day.
+        // The original seeded every restart from the clock; each run of the day's ride
+        // starts as its first did, from the day's seed at the day's time of day.
+        clockFrom_ = tick_;
+        seedRandom(firstSeedOf(setup_));
+    } else if (run_ == 1 && setup_.firstSeed) {
         seedRandom(*setup_.firstSeed);
     } else {
         seedRandom(seedFromClock(timeOfDay()));

@@ -78,6 +78,9 @@ struct MachineSetup {
     // The text screen's lines (the credit line) go to standard error: for a program whose
     // standard output is its result (--verify's one line of JSON).
     bool textScreenToErrors = false;
+    // The ride of the day (harness/ride_of_the_day.h), as days since 1970-01-01: every run
+    // starts as the first, seeded with firstSeed, its time of day from startTimeOfDay again.
+    std::optional<int64_t> rideDay = std::nullopt;
 };
 
 // The time of day at retrace `tick`: startTimeOfDay + tick / 60, wrapped to 0..86400.
@@ -179,6 +182,7 @@ private:
     uint64_t seed_ = 0;
     int64_t draws_ = 0;
     int run_ = 0;
+    int64_t clockFrom_ = 0;  // the tick the time of day counts from: startTimeOfDay there
     int64_t beeps_ = 0;
     bool textMode_ = false;
 };

@@ -60,8 +60,8 @@ EM_JS(void, webClipOf, (const char* tail, double crashAt, double tick, const cha
 });
 // The run keeper's moments (web/keeper.js); seeds go as decimal text, which a double
 // could not hold whole.
-EM_JS(void, webRunsFrom, (double startTimeOfDay, int master),
-      { Module.moxylKeeper.begin(startTimeOfDay, master); });
+EM_JS(void, webRunsFrom, (double startTimeOfDay, int master, const char* seed, double rideDay),
+      { Module.moxylKeeper.begin(startTimeOfDay, master, UTF8ToString(seed), rideDay); });
 EM_JS(void, webRunKeyBytes, (double tick, const char* key, int size),
       { Module.moxylKeeper.key(tick, HEAPU8.slice(key, key + size)); });
 EM_JS(void, webRunRecordSaved, (int highScore, int gameMode, int thisGames, int raised),
@@ -204,7 +204,9 @@ void webMakeClip(const std::string& tail, int64_t crashAt, int64_t tick, uint64_
               std::to_string(seed).c_str());
 }
 
-void webRunsBegin(double startTimeOfDay, bool master) { webRunsFrom(startTimeOfDay, master ? 1 : 0); }
+void webRunsBegin(double startTimeOfDay, bool master, const std::string& seed, int64_t rideDay) {
+    webRunsFrom(startTimeOfDay, master ? 1 : 0, seed.c_str(), static_cast<double>(rideDay));
+}
 
 void webRunKey(int64_t tick, const std::string& key) {
     webRunKeyBytes(static_cast<double>(tick), key.data(), static_cast<int>(key.size()));

@@ -46,7 +46,9 @@ void webMakeClip(const std::string& tail, int64_t crashAt, int64_t tick, uint64_
 // a key taken at `tick` (its bytes as the machine holds them), a record saved, a restart
 // at `tick` with the ended run's seed and the keys left in the buffer (the page takes the
 // data files as the crash screens left them), and the end at `tick`.
-void webRunsBegin(double startTimeOfDay, bool master);
+// The program's runs begin: its start time of day, whether the code word was given, its
+// first seed ("" when it seeds from the clock) and the day of a ride of the day (-1: none).
+void webRunsBegin(double startTimeOfDay, bool master, const std::string& seed, int64_t rideDay);
 void webRunKey(int64_t tick, const std::string& key);
 void webRunRecord(bool highScore, int gameMode, bool thisGames, bool raised);
 void webRunRestart(int64_t tick, uint64_t seed, const std::vector<std::string>& bufferedKeys);

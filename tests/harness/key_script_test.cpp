@@ -8,6 +8,7 @@
 #include "game/startup.h"
 #include "harness/key_names.h"
 #include "harness/recorded_files.h"
+#include "harness/ride_of_the_day.h"
 
 namespace {
 
@@ -93,7 +94,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"rules 1000000001", "rules needs"}, BadLine{"rules one", "rules needs"},
         BadLine{"program 2.1.0;rm", "program needs"},
         BadLine{"program 123456789012345678901234567890123", "program needs"},
-        BadLine{"program \x1b]0;x\a", "program needs"}));
+        BadLine{"program \x1b]0;x\a", "program needs"},
+        BadLine{"daily 2027-02-29", "daily needs a day YYYY-MM-DD"},
+        BadLine{"daily 27-01-04", "daily needs a day"},
+        BadLine{"daily 1969-12-31", "from 1970-01-01 to 9999-12-31"},
+        // The seed or clock of another ride than the day's, on either side.
+        BadLine{"daily 2027-01-04\nseed 5", "not those of the seed and clock"},
+        BadLine{"daily 2027-01-04\nclock 64248", "not those of the seed and clock"}));
+
+// A ride of the day: the day's seed and clock, written or not, and its day.
+TEST(KeyScript, ADailyLineGivesTheDaysSeedAndClock) {
+    const DailyRide ride = rideOfTheDay(20822);
+    for (const std::string& lines :
+         {std::string("daily 2027-01-04\n"),
+          seedLine(ride.seed) + clockLine(ride.clock) + "daily 2027-01-04\n",
+          "daily 2027-01-04\n" + seedLine(ride.seed)}) {
+        std::string error;
+        auto script = parseKeyScript(lines + "t1 a\n", "d.keys", error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_EQ(script->rideDay, 20822);
+        EXPECT_EQ(script->seed, ride.seed);
+        EXPECT_EQ(script->clock, ride.clock);
+    }
+}
 
 // What a recording adds to a script: where the retrace counter starts, where a replay
 // stops, and the data files as they were when it began.

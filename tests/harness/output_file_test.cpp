@@ -27,10 +27,13 @@ TEST_P(OutputFileCreate, MakesTheFileTheOwnersAloneWhateverTheUmask) {
     OutputFile out;
     std::string error;
     bool taken = true;
-    ASSERT_TRUE(out.create(path, error, taken)) << error;
+    ASSERT_TRUE(out.create(path, "seed 1\n", error, taken)) << error;
     EXPECT_FALSE(taken);
-    ASSERT_TRUE(out.write("seed 1\n", error)) << error;
+    ASSERT_TRUE(out.write("clock 2\n", error)) << error;
     ASSERT_TRUE(out.close(error)) << error;
+    EXPECT_EQ(readBytes(path), "seed 1\nclock 2\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << "a temporary file was left beside it";
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600))
         << "mode " << std::oct << static_cast<int>(fs::status(path).permissions());
 }
@@ -45,7 +48,7 @@ TEST(OutputFile, CreateNeverTakesAFileThatIsThere) {
     OutputFile out;
     std::string error;
     bool taken = false;
-    EXPECT_FALSE(out.create(path, error, taken));
+    EXPECT_FALSE(out.create(path, "seed 1\n", error, taken));
     EXPECT_TRUE(taken);
     EXPECT_FALSE(out.isOpen());
     EXPECT_EQ(readBytes(path), "another program's");

@@ -197,7 +197,7 @@ TEST(RecorderRanges, EnterAsTheRangesWrittenOutKeyByKeyWould) {
             }
             EXPECT_EQ(sm.recorder->finish(0), 0);
         }
-        const std::string head = recordingHead({1, 0, false, 0, nullptr});
+        const std::string head = recordingHead({1, 0, false, 0, nullptr, std::nullopt});
         const std::string written = readBytes(file);
         ASSERT_EQ(written.substr(0, head.size()), head);
         EXPECT_EQ(written.substr(head.size()), expected) << "round " << round;
@@ -311,15 +311,9 @@ TEST(RecorderEnd, IsWhereTheGameStopped) {
 TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
     ScratchFolder folder{"recorder"};
     const std::string file = (folder.path() / "game.keys").string();
-    FileOps ops = systemFileOps();
-    ops.write = fillingWrite;
-    setFileOpsForTesting(&ops);
-    struct Restore {
-        ~Restore() { setFileOpsForTesting(nullptr); }
-    } restore;
     // Room for the head of the recording and three bytes of the first key's line.
-    const std::string header = recordingHead({7, 0, false, 0, nullptr});
-    bytesLeft() = static_cast<long>(header.size()) + 3;
+    const std::string header = recordingHead({7, 0, false, 0, nullptr, std::nullopt});
+    const DiskFillsAfter full(static_cast<long>(header.size()) + 3);
     RecorderSetup harness;
     harness.script = {{2, false, "a"}};
     harness.scripted = true;

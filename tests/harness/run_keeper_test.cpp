@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "fake_backend.h"
+#include "file_faults.h"
+#include "machine/files.h"
+#include "platform/headless_backend.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -73,6 +76,28 @@ TEST(RunsKeptSetting, AFileThatCannotBeReadDeletesNothing) {
         RunsKept kept = readRunsKept(path, warning);
         EXPECT_FALSE(kept.dropOld) << path;
         EXPECT_EQ(warning.rfind(path, 0), 0u) << warning;
+    }
+}
+
+// A run's file appears with its first lines, or not at all: a disk that fills up (or
+// takes nothing) during them leaves no file in runs/, not an empty one that would play
+// without a seed, and the game plays on.
+TEST(RunKeeperRecording, AFirstWriteThatFailsLeavesNoFile) {
+    for (long room : {0L, 5L}) {
+        ScratchFolder folder("run-keeper");
+        const DiskFillsAfter full(room);
+        MachineSetup setup;
+        setup.firstSeed = 7;
+        Recorder recorder(RecorderSetup{}, setup);
+        testing::internal::CaptureStderr();
+        RunKeeper keeper(recorder, folder.path().string(), RunsKept{}, setup, {});
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(keeper.file(), "");
+        EXPECT_NE(warning.find("cannot write the recording: No space left on device"),
+                  std::string::npos)
+            << warning;
+        const auto runs = folder.path() / kRunsFolder;
+        EXPECT_TRUE(std::filesystem::is_empty(runs)) << "room for " << room << " bytes";
     }
 }
 

@@ -88,7 +88,16 @@ fi
 
 # The Exec line as the desktop reads it: the string value's escapes first (\\ is \),
 # then the arguments, whose quoting is that of the shell's double quotes.
-exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/\\\\/\\/g')
+# The entry's own Exec, and that of its action "Ride of the day", which adds --daily.
+exec_of() {
+  sed -n "/^\[$1\]\$/,/^\[/ s/^Exec=//p" "$entry" | sed 's/\\\\/\\/g'
+}
+grep -qx "Actions=daily;" "$entry" || fail "the desktop entry lists no action daily"
+grep -qx "Name=Ride of the day" "$entry" || fail "the desktop entry has no action 'Ride of the day'"
+daily_line=$(exec_of "Desktop Action daily")
+[ "$daily_line" = "$(exec_of "Desktop Entry") --daily" ] ||
+  fail "the action's Exec is not the entry's with --daily: $daily_line"
+exec_line=$(exec_of "Desktop Entry")
 eval "set -- $exec_line"
 [ "$#" -eq 2 ] || fail "Exec has $# arguments, not the program and --user-data: $exec_line"
 [ "$1" = "$prefix/bin/moxyl" ] || fail "Exec names $1, not the installed $prefix/bin/moxyl"
@@ -105,6 +114,8 @@ if (cd "$scratch" && env -u XDG_DATA_HOME HOME="$home" "$@" --headless --max-tic
 else
   fail "the installed program failed: $(cat "$scratch/run.err")"
 fi
+(cd "$scratch" && env -u XDG_DATA_HOME HOME="$home" "$@" --daily --headless --max-ticks 120 >"$scratch/daily.out" 2>"$scratch/daily.err") ||
+  fail "the ride of the day failed: $(cat "$scratch/daily.err")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures"

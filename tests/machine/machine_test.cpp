@@ -128,6 +128,28 @@ TEST(MachineRandom, TheFirstRunTakesTheSeedAndRestartsTakeTheClock) {
     EXPECT_EQ(m.seed(), 1000750u);  // INT(1000.75 x 1000)
 }
 
+// The ride of the day: every run starts as the first, with its seed and its time of day,
+// whatever tick it starts at (a run cut from a longer recording too).
+TEST(MachineRandom, ARideOfTheDayStartsEveryRunAfresh) {
+    for (int64_t startTick : {0, 418}) {
+        MachineSetup setup;
+        setup.firstSeed = 99;
+        setup.startTimeOfDay = 86399.5;
+        setup.startTick = startTick;
+        setup.rideDay = 20822;
+        Machine m(makeHeadlessBackend(), setup, DataFolder::inMemory());
+        for (int run = 1; run <= 3; ++run) {
+            m.beginRun();
+            EXPECT_EQ(m.run(), run);
+            EXPECT_EQ(m.seed(), 99u);
+            EXPECT_EQ(m.timeOfDay(), 86399.5) << "run " << run;
+            m.uniform();
+            m.waitRetrace(60);
+            EXPECT_EQ(m.timeOfDay(), 0.5) << "the clock still wraps at midnight";
+        }
+    }
+}
+
 TEST(MachineBell, BellsAreCounted) {
     ScriptedMachine sm = scriptedMachine({});
     Machine& m = *sm;
@@ -135,6 +157,5 @@ TEST(MachineBell, BellsAreCounted) {
     m.bell();
     EXPECT_EQ(m.beeps(), 2);
 }
-
 
 }  // namespace

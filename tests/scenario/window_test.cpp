@@ -595,6 +595,26 @@ TEST(WatchInAWindow, PausesGoesFasterAndEndsAsThePlayerSays) {
 namespace {
 
 // The window remembered in the user data folder (window.txt) from one game to the next.
+// The ride of the day names its day in the window's title.
+TEST(DailyInAWindow, TheTitleNamesTheDay) {
+    ASSERT_EQ(std::system("{ command -v Xvfb && command -v xdotool; } >/dev/null"), 0)
+        << "Xvfb and xdotool are needed: scripts/install-deps.sh installs them";
+    GameFolder folder;
+    const std::string script =
+        virtualDisplay("1280x1024") + shellQuote(MOXYL_BINARY) +
+        " --daily=2027-01-04 >stdout.txt 2>stderr.txt & pid=$!\n"
+        "w=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)\n"
+        "xdotool getwindowname $w >title.txt\n"
+        "xdotool key --window $w Escape 2>/dev/null\n"
+        "wait $pid; status=$?\n"
+        "kill $xvfb; wait $xvfb\n"
+        "exit $status\n";
+    folder.write("daily.sh", script);
+    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh daily.sh").c_str());
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << folder.read("stderr.txt");
+    EXPECT_EQ(folder.read("title.txt"), "MOXYL II - ride of the day 2027-01-04\n");
+}
+
 class RememberedWindow : public testing::Test {
 protected:
     RememberedWindow() : data_("window-data") {

@@ -27,6 +27,7 @@ import { crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun } from './
 import { layoutAtEverySize } from './layout_test.mjs';
 import { lazyModules, keeperMissing } from './loading_test.mjs';
 import { verifiedRun } from './verify_test.mjs';
+import { rideOfTheDay } from './daily_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -294,7 +295,7 @@ const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
-  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing, verifiedRun,
+  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing, verifiedRun, rideOfTheDay,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

@@ -29,7 +29,7 @@ export async function pageAround(browser, url) {
       expect(/Space/.test(header.hint) && /Esc/.test(header.hint) && !header.hintCut &&
              header.hintLines >= 1 && header.hintLines <= 2,
         `the hint reads "${header.hint}" on ${header.hintLines} lines${header.hintCut ? ', cut' : ''}`);
-      expect(JSON.stringify(header.buttons) === JSON.stringify(['Help', 'Screenshot', 'Contrast off', 'Full screen', 'Sound on']),
+      expect(JSON.stringify(header.buttons) === JSON.stringify(['Help', 'Screenshot', 'Contrast off', 'Full screen', 'Sound on', 'Ride of the day']),
         `the buttons read ${JSON.stringify(header.buttons)}`);
       expect(!(await page.isVisible('.pad')), 'touch controls on a page with a mouse');
     }],
