@@ -12,7 +12,9 @@
 struct NamedKey {
     std::string_view name;     // in key scripts: "space", "enter", "up", "f1"
     std::string_view text;     // the key text: one byte, or 0 and the scan code
-    std::string_view sdlName;  // SDL_GetKeyFromName's name of the key, "" when typed as text
+    // SDL_GetKeyFromName's name of the key. A key that types a printable character (Space)
+    // reaches a window as text instead, in the keyboard layout's character.
+    std::string_view sdlName;
     std::string_view domKey;   // KeyboardEvent.key of the key in a browser
 };
 

@@ -21,6 +21,7 @@
 #include "platform/help_overlay.h"
 #include "platform/pause.h"
 #include "platform/quiet_sound.h"
+#include "platform/sdl_keys.h"
 #include "platform/window_memory.h"
 #include "platform/window_picture.h"
 
@@ -91,6 +92,7 @@ public:
             shutDown();
             return false;
         }
+        namedKeys_ = sdlKeyTexts();
         SDL_StartTextInput();
         // Without controller support (no joystick device access) the keyboard still plays.
         // The controllers are read when Controllers::update says, not at every event poll.
@@ -356,21 +358,8 @@ private:
             toggleFullscreen();
             return;
         }
-        switch (key.sym) {
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: keys.push_back(keys::plain(keys::kEnter)); return;
-            case SDLK_ESCAPE: keys.push_back(keys::plain(keys::kEscape)); return;
-            case SDLK_BACKSPACE: keys.push_back(keys::plain(keys::kBackspace)); return;
-            case SDLK_TAB: keys.push_back(keys::plain(keys::kTab)); return;
-            case SDLK_UP: keys.push_back(keys::extended(keys::kScanUp)); return;
-            case SDLK_DOWN: keys.push_back(keys::extended(keys::kScanDown)); return;
-            case SDLK_LEFT: keys.push_back(keys::extended(keys::kScanLeft)); return;
-            case SDLK_RIGHT: keys.push_back(keys::extended(keys::kScanRight)); return;
-            default: break;
-        }
-        if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) {
-            keys.push_back(keys::extended(keys::kScanF1 + (key.sym - SDLK_F1)));
-        }
+        auto named = namedKeys_.find(key.sym);
+        if (named != namedKeys_.end()) keys.push_back(named->second);
     }
 
     void toggleFullscreen() {
@@ -435,6 +424,7 @@ private:
     RetracePacer pacer_{0};
     std::unique_ptr<Controllers> controllers_;
     Pause pause_;
+    SdlKeyTexts namedKeys_;  // built once SDL's video is up
     Notice help_;
     ShotSaver saveShot_;
     std::string shotWords_;        // what the last screenshot told the player
