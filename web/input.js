@@ -7,7 +7,6 @@ Module.moxylInput = (function () {
   'use strict';
 
   var page = window.moxylPage;
-  var EXTENDED = 256;
   var ESCAPE = 27;
   // More keys than this waiting means nobody is reading them: the rest are dropped.
   var KEY_QUEUE_LIMIT = 64;
@@ -34,23 +33,14 @@ Module.moxylInput = (function () {
 
   // --- Keys, as the window turns them into key texts ---------------------------
 
-  var NAMED_KEYS = {
-    Enter: 13,
-    Escape: ESCAPE,
-    Backspace: 8,
-    Tab: 9,
-    ArrowUp: EXTENDED + 72,
-    ArrowDown: EXTENDED + 80,
-    ArrowLeft: EXTENDED + 75,
-    ArrowRight: EXTENDED + 77,
-  };
-  var F1_SCAN = 59;
+  // KeyboardEvent.key of each key that has a name, and its key: the game's own key table
+  // (machine/key_table.h), handed over as the game starts (nameKey). Until then no key
+  // has a use.
+  var namedKeys = {};
 
   // The key for a key name as KeyboardEvent.key gives it; -1 for one the game has no text for.
   function keyCode(name) {
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, name)) return NAMED_KEYS[name];
-    var f = /^F([1-9]|10)$/.exec(name);
-    if (f) return EXTENDED + F1_SCAN + Number(f[1]) - 1;
+    if (Object.prototype.hasOwnProperty.call(namedKeys, name)) return namedKeys[name];
     // Printable characters as typed, so the keyboard layout and Shift are respected.
     if (name.length === 1) {
       var c = name.charCodeAt(0);
@@ -139,8 +129,8 @@ Module.moxylInput = (function () {
   }
 
   function bindTouchControl(button) {
-    var code = keyCode(button.dataset.key);
     button.addEventListener('pointerdown', function (event) {
+      var code = keyCode(button.dataset.key);
       // No focus ring, no text selection, no zoom on a double tap.
       event.preventDefault();
       if (page.helpShown()) {
@@ -240,6 +230,10 @@ Module.moxylInput = (function () {
 
   return {
     keyCode: keyCode,
+    // The game's key table, one key at a time: KeyboardEvent.key and the key it enters.
+    nameKey: function (name, code) {
+      namedKeys[name] = code;
+    },
     // The key each of a controller's buttons enters, in the standard mapping's order.
     padKeys: function () {
       return PAD_KEYS.slice();

@@ -5,12 +5,15 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/contrast.h"
 #include "kit/notice.h"
 #include "kit/present.h"
 #include "kit/shown_picture.h"
+#include "machine/key_table.h"
 #include "machine/retrace_pacer.h"
 
 // The page's half of the back end is Module.moxylWeb (web/backend.js); these are its doors.
@@ -21,6 +24,9 @@ EM_JS(void, webPresent, (const uint32_t* pixels, const int32_t* bands, int count
       { Module.moxylWeb.present(pixels, bands, count); });
 // The next key the page took: -1 for none, 0..255 a one-byte key, 256 + scan code an extended key.
 EM_JS(int, webTakeKey, (), { return Module.moxylWeb.takeKey(); });
+// Tells the page the key `code` (as webTakeKey gives it) of the key KeyboardEvent.key calls `domKey`.
+EM_JS(void, webNameKey, (const char* domKey, int code),
+      { Module.moxylInput.nameKey(UTF8ToString(domKey), code); });
 EM_JS(void, webBell, (), { Module.moxylWeb.bell(); });
 EM_JS(void, webCloseDisplay, (), { Module.moxylWeb.closeDisplay(); });
 EM_JS(void, webShowError, (const char* message), { Module.moxylWeb.showError(UTF8ToString(message)); });
@@ -75,8 +81,22 @@ namespace {
 
 constexpr int kExtendedKey = 256;
 
+// A key text as the page's keys number it.
+int webKeyCode(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() == 2 && text[0] == '\0') return kExtendedKey + byte(1);
+    return text.empty() ? -1 : byte(0);
+}
+
 class WebBackend final : public Backend {
 public:
+    WebBackend() {
+        // The page names its keys from the game's own table.
+        for (const NamedKey& k : namedKeys()) {
+            webNameKey(std::string(k.domKey).c_str(), webKeyCode(k.text));
+        }
+    }
+
     void waitForTick(int64_t tick) override {
         double wait = pacer_.secondsUntil(tick, secondsNow());
         // Every tick gives the browser its turn, late or not: it takes keys and paints only
