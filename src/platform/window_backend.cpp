@@ -43,7 +43,8 @@ public:
     explicit WindowBackend(const WindowOptions& options)
         : shown_(options.contrast ? readableArgbColours : argbColours),
           pause_(options.pausable),
-          help_(helpNotice(helpRows(defaultKeyboard(), options.controllers))),
+          keyboard_(options.keyboard),
+          help_(helpNotice(helpRows(keyboardKeys(options.keyboard), options.controllers))),
           saveShot_(options.saveShot),
           contrast_(options.contrast) {}
     ~WindowBackend() override { shutDown(); }
@@ -252,7 +253,7 @@ private:
                 // Printable characters as typed, so the layout and Shift are respected.
                 for (const char* c = e.text.text; *c; ++c) {
                     auto byte = static_cast<unsigned char>(*c);
-                    if (byte >= 32 && byte < 127) keys.emplace_back(1, static_cast<char>(byte));
+                    if (byte >= 32 && byte < 127) typed(std::string(1, *c), keys);
                 }
                 break;
             case SDL_KEYDOWN:
@@ -359,7 +360,13 @@ private:
             return;
         }
         auto named = namedKeys_.find(key.sym);
-        if (named != namedKeys_.end()) keys.push_back(named->second);
+        if (named != namedKeys_.end()) typed(named->second, keys);
+    }
+
+    // A key pressed, as the player's keyboard map has it type for the game (or not at all).
+    void typed(const std::string& pressed, std::vector<std::string>& keys) const {
+        std::string game = gameKeyOf(keyboard_, pressed);
+        if (!game.empty()) keys.push_back(std::move(game));
     }
 
     void toggleFullscreen() {
@@ -425,6 +432,7 @@ private:
     std::unique_ptr<Controllers> controllers_;
     Pause pause_;
     SdlKeyTexts namedKeys_;  // built once SDL's video is up
+    KeyboardMap keyboard_;
     Notice help_;
     ShotSaver saveShot_;
     std::string shotWords_;        // what the last screenshot told the player

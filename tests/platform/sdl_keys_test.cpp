@@ -55,8 +55,8 @@ TEST_F(SdlKeys, GiveEachKeyTheTextOfAPc) {
 // Space and the letters come as text: a key down of theirs must not type them twice,
 // and the window's own keys are never the game's.
 TEST_F(SdlKeys, LeaveOutTheKeysTypedAsTextAndTheWindowsOwn) {
-    for (SDL_Keycode code : {SDLK_SPACE, SDLK_b, SDLK_q, SDLK_HASH, SDLK_F11, SDLK_F12,
-                             SDLK_PAUSE, SDLK_LSHIFT}) {
+    for (SDL_Keycode code :
+         {SDLK_SPACE, SDLK_b, SDLK_q, SDLK_HASH, SDLK_F11, SDLK_F12, SDLK_PAUSE, SDLK_LSHIFT}) {
         EXPECT_FALSE(texts_.contains(code)) << SDL_GetKeyName(code);
     }
 }

@@ -79,3 +79,20 @@ int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,
     }
     return -1;
 }
+
+std::vector<std::string> recordedKeys(const std::string& recording) {
+    std::istringstream in(recording);
+    std::vector<std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == 't') keys.push_back(line.substr(line.find(' ') + 1));
+    }
+    return keys;
+}
+
+void expectReplaysToTheSameGame(const GameFolder& played) {
+    GameFolder again;
+    again.write("played.keys", played.read("played.keys"));
+    GameRun replayed = again.run("", {"--script", "played.keys"});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(again.read("trace.jsonl"), played.read("trace.jsonl"));
+}

@@ -48,3 +48,9 @@ std::string virtualDisplay(const std::string& screen);
 // The first pass whose field `key` equals `value`, from pass `from` on; -1 if none.
 int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,
               const nlohmann::json& value, std::size_t from = 0);
+
+// The names of the keys a recording holds by tick, in order: what the game was given.
+std::vector<std::string> recordedKeys(const std::string& recording);
+// Replays the recording `played.keys` of `played` headless in a new folder and expects the
+// trace that `played` holds: the recording is the game.
+void expectReplaysToTheSameGame(const GameFolder& played);

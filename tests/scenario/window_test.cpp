@@ -878,17 +878,9 @@ exit $status
         lastTick = tick;
     }
     // Only the game's own keys were played, and the game is the one its recording plays.
-    std::istringstream played(folder.read("played.keys"));
-    std::vector<std::string> keys;
-    for (std::string line; std::getline(played, line);) {
-        if (line[0] == 't') keys.push_back(line.substr(line.find(' ') + 1));
-    }
-    EXPECT_EQ(keys, (std::vector<std::string>{"enter", "esc"})) << folder.read("played.keys");
-    GameFolder again;
-    again.write("played.keys", folder.read("played.keys"));
-    GameRun replayed = again.run("", {"--script", "played.keys"});
-    ASSERT_EQ(replayed.status, 0) << replayed.err;
-    EXPECT_EQ(again.read("trace.jsonl"), folder.read("trace.jsonl"));
+    EXPECT_EQ(recordedKeys(folder.read("played.keys")), (std::vector<std::string>{"enter", "esc"}))
+        << folder.read("played.keys");
+    expectReplaysToTheSameGame(folder);
 
     // The help over the picture while it showed, and the picture alone after.
     WindowDump help, after;

@@ -1,0 +1,106 @@
+#include "machine/keyboard_map.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "machine/key_table.h"
+#include "machine/machine.h"
+
+namespace {
+
+bool isLetter(const std::string& key) {
+    return key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])) != 0;
+}
+
+bool isUpper(const std::string& letter) {
+    return std::isupper(static_cast<unsigned char>(letter[0])) != 0;
+}
+
+// `letter` in the case of `model`.
+std::string inCaseOf(const std::string& letter, const std::string& model) {
+    const auto c = static_cast<unsigned char>(letter[0]);
+    return std::string(1, static_cast<char>(isUpper(model) ? std::toupper(c) : std::tolower(c)));
+}
+
+const KeyMapping* lineOf(const KeyboardMap& map, const std::string& pressed) {
+    auto found = std::find_if(map.mappings.begin(), map.mappings.end(),
+                              [&](const KeyMapping& m) { return m.pressed == pressed; });
+    return found == map.mappings.end() ? nullptr : &*found;
+}
+
+bool isPrintable(const std::string& key) {
+    return key.size() == 1 && key[0] > ' ' && key[0] < 127;
+}
+
+}  // namespace
+
+std::string gameKeyOf(const KeyboardMap& map, const std::string& pressed) {
+    if (const KeyMapping* line = lineOf(map, pressed)) return line->game;
+    if (!isLetter(pressed)) return pressed;
+    const std::string other = isUpper(pressed) ? inCaseOf(pressed, "a") : inCaseOf(pressed, "A");
+    const KeyMapping* line = lineOf(map, other);
+    if (!line) return pressed;
+    // Caps Lock or Shift keeps the map: a letter comes in the case typed.
+    return isLetter(line->game) ? inCaseOf(line->game, pressed) : line->game;
+}
+
+bool keyboardHasKey(const std::string& key) {
+    if (key == keys::extended(keys::kScanF1)) return false;
+    if (isPrintable(key)) return true;
+    const auto named = namedKeys();
+    return std::any_of(named.begin(), named.end(),
+                       [&](const NamedKey& k) { return k.text == key; });
+}
+
+const std::vector<KeyboardKey>& defaultKeyboard() {
+    static const std::vector<KeyboardKey> keyboard = {
+        {"Space", " "},
+        {"B", "b"},
+        {"H", "h"},
+        {"G", "g"},
+        {"V", "v"},
+        {"N", "n"},
+        {"Q", "q"},
+        {"M", "m"},
+        {"Enter", keys::plain(keys::kEnter)},
+        {"\x18", keys::extended(keys::kScanUp)},
+        {"\x19", keys::extended(keys::kScanDown)},
+        {"\x1B", keys::extended(keys::kScanLeft)},
+        {"\x1A", keys::extended(keys::kScanRight)},
+        {"Esc", keys::plain(keys::kEscape)},
+    };
+    return keyboard;
+}
+
+std::string keyLabel(const std::string& pressed) {
+    for (const KeyboardKey& k : defaultKeyboard()) {
+        if (k.key == pressed) return k.label;
+    }
+    for (const NamedKey& k : namedKeys()) {
+        if (k.text == pressed) return std::string(k.sdlName);
+    }
+    // A letter as its key cap shows it.
+    if (isLetter(pressed)) return inCaseOf(pressed, "A");
+    return isPrintable(pressed) ? pressed : keyName(pressed);
+}
+
+std::vector<KeyboardKey> keyboardKeys(const KeyboardMap& map) {
+    // The keys pressed, a letter once for both its cases unless each has a line of its own.
+    std::vector<std::string> pressed;
+    auto add = [&](std::string key) {
+        if (isLetter(key) && isUpper(key) && !lineOf(map, inCaseOf(key, "a"))) {
+            key = inCaseOf(key, "a");
+        }
+        if (std::find(pressed.begin(), pressed.end(), key) == pressed.end()) pressed.push_back(key);
+    };
+    for (const KeyboardKey& k : defaultKeyboard()) add(k.key);
+    for (const KeyMapping& m : map.mappings) add(m.pressed);
+    std::vector<KeyboardKey> keyboard;
+    for (const std::string& key : pressed) {
+        std::string game = gameKeyOf(map, key);
+        if (game.empty()) continue;
+        const bool shifted = isLetter(key) && isUpper(key);
+        keyboard.push_back({(shifted ? "Shift+" : "") + keyLabel(key), std::move(game)});
+    }
+    return keyboard;
+}

@@ -1,0 +1,108 @@
+// The player's keyboard map as the real program plays it: keyboard.txt in the folder it
+// plays in (the user data folder with --user-data), read when a window opens. In a real
+// window a mapped key reaches the game as its game key, and the recording holds the game
+// key; a bad line is one message, and the default keys play.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scenario/harness.h"
+
+namespace {
+
+// moxyl with `args` in `folder`, in a window of SDL's dummy video driver (no display
+// needed), a script playing: the map is read, and its words said, all the same.
+Outcome runWithDummyWindow(GameFolder& folder, const std::string& env, const std::string& args) {
+    folder.write("play.keys", "seed 1\nclock 43200\nt5 enter\n");
+    return runIn(folder.path("."), env + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                       shellQuote(MOXYL_BINARY) +
+                                       " --script play.keys --max-ticks 20 " + args);
+}
+
+const std::string kBadMap = "z = h\nx = stand\n";
+
+std::string badMapMessage(const std::string& shown) {
+    return "moxyl: " + shown +
+           ":2: unknown game key 'stand' (game keys are named as in key scripts: space, enter, "
+           "esc, backspace, tab, up, down, left, right, f1 to f10, one printable character, "
+           "chr:N, ext:N; or none); the keyboard keeps its default keys\n";
+}
+
+TEST(KeyboardMapFile, ABadLineIsOneMessageThatNamesTheFileAndTheLine) {
+    GameFolder folder;
+    folder.write("keyboard.txt", kBadMap);
+    Outcome ran = runWithDummyWindow(folder, "", "");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err, badMapMessage("keyboard.txt") + "moxyl: stopped after 20 retraces\n");
+    // A good file, or none, says nothing; headless, none is read.
+    folder.write("keyboard.txt", "# mine\nz = h\nh = none\n");
+    EXPECT_EQ(runWithDummyWindow(folder, "", "").err, "moxyl: stopped after 20 retraces\n");
+    folder.write("keyboard.txt", kBadMap);
+    EXPECT_EQ(runWithDummyWindow(folder, "", "--headless").err,
+              "moxyl: stopped after 20 retraces\n");
+}
+
+TEST(KeyboardMapFile, IsReadFromTheUserDataFolderWithUserData) {
+    GameFolder folder(false);
+    std::filesystem::create_directories(folder.path("data/moxyl"));
+    folder.write("data/moxyl/keyboard.txt", kBadMap);
+    folder.write("keyboard.txt", "not read: the game plays in the user data folder\n");
+    const std::string data = std::filesystem::canonical(folder.path("data")).string();
+    Outcome ran = runWithDummyWindow(folder, "XDG_DATA_HOME=" + shellQuote(data), "--user-data");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.err,
+              badMapMessage(data + "/moxyl/keyboard.txt") + "moxyl: stopped after 20 retraces\n");
+}
+
+#ifdef MOXYL_WINDOW
+// A game played by hand in a window on a virtual display: W plays (Enter), K rolls (H),
+// B is unbound, Y types itself, X leaves (Esc). The recording holds the game's keys, and
+// replays to the same game.
+TEST(KeyboardMapInAWindow, MappedKeysReachTheGameAsTheirGameKeys) {
+    ASSERT_EQ(std::system("{ command -v Xvfb && command -v xdotool; } >/dev/null"), 0)
+        << "Xvfb and xdotool are needed: scripts/install-deps.sh installs them";
+    GameFolder folder;
+    folder.write("keyboard.txt", "w = enter   # plays\nk = h\nb = none\nx = esc\n");
+    const std::string script =
+        "set -u\n" + virtualDisplay("1024x768") + "SDL_AUDIODRIVER=dummy " +
+        shellQuote(MOXYL_BINARY) +
+        R"( --trace trace.jsonl --record played.keys --max-ticks 20000 >stdout.txt 2>stderr.txt &
+pid=$!
+fail() { echo "$1" >failed.txt; kill $pid; kill $xvfb; exit 1; }
+lines() { wc -l <trace.jsonl 2>/dev/null || echo 0; }
+grow() {  # waits until the trace is $1 lines longer than $2 (at most 10 s)
+  n=0; while [ $(lines) -lt $(($2 + $1)) ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
+}
+game=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)
+[ -n "$game" ] || fail "no window"
+xdotool windowfocus --sync $game
+xdotool key w; grow 10 0
+[ $(lines) -ge 10 ] || fail "W did not start the game"
+xdotool key b; sleep 0.2
+xdotool key k; sleep 0.2
+xdotool key K; sleep 0.2
+xdotool key y; sleep 0.2
+xdotool key x
+n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
+kill -0 $pid 2>/dev/null && fail "X did not end the game"
+wait $pid; status=$?
+kill $xvfb; wait $xvfb
+exit $status
+)";
+    folder.write("keys.sh", script);
+    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh keys.sh").c_str());
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
+        << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
+    EXPECT_EQ(folder.read("stderr.txt"), "");
+
+    EXPECT_EQ(recordedKeys(folder.read("played.keys")),
+              (std::vector<std::string>{"enter", "h", "H", "y", "esc"}))
+        << folder.read("played.keys");
+    expectReplaysToTheSameGame(folder);
+}
+#endif
+
+}  // namespace
