@@ -38,6 +38,14 @@ Module.moxylInput = (function () {
   // has a use.
   var namedKeys = {};
 
+  // The player's keyboard map (keyboard.txt), as the game hands it over: the key each key
+  // pressed enters instead (-1: none), for the keys it moves; and the keys the help lists,
+  // as [key, label]. The game reads the file as it starts and whenever its editor saves it.
+  var keyboardMap = {};
+  var helpKeys = [];
+  var keyboardError = '';
+  var keyboardReads = 0;
+
   // The key for a key name as KeyboardEvent.key gives it; -1 for one the game has no text for.
   function keyCode(name) {
     if (Object.prototype.hasOwnProperty.call(namedKeys, name)) return namedKeys[name];
@@ -73,6 +81,10 @@ Module.moxylInput = (function () {
 
   window.addEventListener('keydown', function (event) {
     if (!running || event.isComposing) return;
+    // Keys typed into the page's own fields and dialogs (the keyboard map's editor) are theirs.
+    var target = event.target;
+    if (target && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)) return;
+    if (target && target.closest && target.closest('[data-own-keys]')) return;
     // The browser keeps its own shortcuts (reload, find, developer tools ...).
     if (event.ctrlKey || event.metaKey) return;
     // While the help shows, any key closes it, and no more.
@@ -113,6 +125,7 @@ Module.moxylInput = (function () {
     if (code < 0) return;
     // Space and the arrows would scroll the page, Tab move the focus.
     event.preventDefault();
+    if (Object.prototype.hasOwnProperty.call(keyboardMap, code)) code = keyboardMap[code];
     enterKey(code);
   });
 
@@ -233,6 +246,25 @@ Module.moxylInput = (function () {
     // The game's key table, one key at a time: KeyboardEvent.key and the key it enters.
     nameKey: function (name, code) {
       namedKeys[name] = code;
+    },
+    // The keyboard map as the game read it, and why the default keys play ('' when not).
+    useKeyboard: function (map, help, error) {
+      keyboardMap = map;
+      helpKeys = help;
+      keyboardError = error;
+      keyboardReads += 1;
+      // For the map's editor, which waits for the game's word on the file it saved.
+      window.dispatchEvent(new CustomEvent('moxyl-keyboard', { detail: { error: error, reads: keyboardReads } }));
+    },
+    // The keys of the map as the help lists them, [key, label], the arrows as arrows.
+    helpKeys: function () {
+      var arrows = { '\x18': '\u2191', '\x19': '\u2193', '\x1a': '\u2192', '\x1b': '\u2190' };
+      return helpKeys.map(function (k) {
+        return [k[0], k[1].replace(/[\x18-\x1b]/g, function (c) { return arrows[c]; })];
+      });
+    },
+    keyboard: function () {
+      return { reads: keyboardReads, error: keyboardError };
     },
     // The key each of a controller's buttons enters, in the standard mapping's order.
     padKeys: function () {

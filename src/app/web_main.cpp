@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/data_files.h"
+#include "app/keyboard_file.h"
 #include "app/web_runs.h"
 #include "game/program.h"
 #include "harness/recorded_files.h"
@@ -78,7 +79,11 @@ int play(const std::string& tail, DataFolder folder) {
     RunKeeper keeper(recorder, folder.path(), runsKept(folder), setup, std::move(files),
                      browserRunStorage());
     CrashClipOffer offer(keeper, tail);
-    Machine machine(makeWebBackend(), setup, std::move(folder));
+    // keyboard.txt as the page's editor last saved it, read again at each save.
+    auto readKeyboard = [home = folder](std::string& error) {
+        return loadPlayersKeyboardMap(home, error);
+    };
+    Machine machine(makeWebBackend(readKeyboard), setup, std::move(folder));
     recorder.attach(machine, &offer);
     int status = runToEnd(machine, tail, &offer);
     keeper.finish(machine);

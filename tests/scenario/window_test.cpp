@@ -23,6 +23,7 @@
 #include "scenario/harness.h"
 #ifdef MOXYL_WINDOW
 #include "machine/controller_map.h"
+#include "machine/keyboard_map.h"
 #include "platform/help_overlay.h"
 #endif
 
@@ -919,6 +920,50 @@ exit $status
     }
     EXPECT_GT(inked, 5000) << "the help's words";
     EXPECT_LT(inkedInShot, inked / 10) << "the help is in the screenshot";
+}
+
+// The help lists the keys of the player's keyboard.txt: here a wider column of keys that
+// play, and so a wider help than the default keys give.
+TEST(HelpInAWindow, ShowsTheKeysOfThePlayersKeyboardMap) {
+    ASSERT_EQ(std::system("{ command -v Xvfb && command -v xwd && command -v xdotool; } "
+                          ">/dev/null"),
+              0)
+        << "Xvfb, xwd and xdotool are needed: scripts/install-deps.sh installs them";
+    GameFolder folder;
+    const std::string map = "w = enter\nx = enter\ny = enter\nz = enter\n1 = enter\nb = none\n";
+    folder.write("keyboard.txt", map);
+    const std::string script = "set -u\n" + virtualDisplay("1024x768") +
+                               "SDL_AUDIODRIVER=dummy " + shellQuote(MOXYL_BINARY) +
+                               R"( >stdout.txt 2>stderr.txt &
+pid=$!
+fail() { echo "$1" >failed.txt; kill $pid; kill $xvfb; exit 1; }
+game=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)
+[ -n "$game" ] || fail "no window"
+xdotool windowfocus --sync $game
+sleep 0.5; xdotool key F1; sleep 0.7
+xwd -silent -id $game >help.xwd
+xdotool key space; sleep 0.3; xdotool key Escape
+n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
+kill -0 $pid 2>/dev/null && fail "Escape did not end the game"
+wait $pid; status=$?
+kill $xvfb; wait $xvfb
+exit $status
+)";
+    folder.write("help.sh", script);
+    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh help.sh").c_str());
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
+        << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
+    WindowDump help;
+    std::string error;
+    ASSERT_TRUE(readWindowDump(folder.read("help.xwd"), help, error)) << error;
+    const KeyboardMap mine{{{"w", "\r"}, {"x", "\r"}, {"y", "\r"}, {"z", "\r"}, {"1", "\r"},
+                            {"b", ""}}};
+    const NoticeBox shown = helpNotice(helpRows(keyboardKeys(mine), defaultControllerMap())).box();
+    const NoticeBox usual =
+        helpNotice(helpRows(defaultKeyboard(), defaultControllerMap())).box();
+    ASSERT_NE(shown.width, usual.width) << "the map does not widen the help";
+    EXPECT_TRUE(framed(help, shown)) << "no help of the player's keys in the window";
+    EXPECT_FALSE(framed(help, usual)) << "the help of the default keys in the window";
 }
 #endif
 

@@ -25,6 +25,7 @@ import { webApp } from './offline_test.mjs';
 import { pageAround, neitherKeyboardNorTouch } from './page_test.mjs';
 import { crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun } from './runs_test.mjs';
 import { layoutAtEverySize } from './layout_test.mjs';
+import { keyboardMap, keysOnAPhone } from './keyboard_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -291,7 +292,8 @@ const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
-  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize,
+  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, keyboardMap,
+  keysOnAPhone,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {
