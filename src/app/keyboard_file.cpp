@@ -1,16 +1,19 @@
 #include "app/keyboard_file.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "formats/keyboard_file.h"
 
 KeyboardMap loadPlayersKeyboardMap(const DataFolder& folder, std::string& error) {
     error.clear();
     const std::string shown = folder.shown(kKeyboardFile);
+    // No file, not even a link to none: nothing to say. (A look of the C library's, not
+    // std::filesystem's, which would weigh on the browser's page.)
     if (folder.onDisk()) {
-        std::error_code ec;
-        const auto type = std::filesystem::symlink_status(folder.pathOf(kKeyboardFile), ec).type();
-        if (type == std::filesystem::file_type::not_found) return {};
+        struct stat st {};
+        if (::lstat(folder.pathOf(kKeyboardFile).c_str(), &st) != 0 && errno == ENOENT) return {};
     } else if (!folder.files().contains(kKeyboardFile)) {
         return {};
     }

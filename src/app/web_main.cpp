@@ -80,8 +80,8 @@ int play(const std::string& tail, DataFolder folder) {
                      browserRunStorage());
     CrashClipOffer offer(keeper, tail);
     // keyboard.txt as the page's editor last saved it, read again at each save.
-    auto readKeyboard = [home = folder](std::string& error) {
-        return loadPlayersKeyboardMap(home, error);
+    auto readKeyboard = [](std::string& error) {
+        return loadPlayersKeyboardMap(DataFolder::onDisk(webDataFolder(), ""), error);
     };
     Machine machine(makeWebBackend(readKeyboard), setup, std::move(folder));
     recorder.attach(machine, &offer);

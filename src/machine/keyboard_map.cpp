@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <utility>
 
 #include "machine/key_table.h"
 #include "machine/machine.h"
@@ -53,22 +55,22 @@ bool keyboardHasKey(const std::string& key) {
 }
 
 const std::vector<KeyboardKey>& defaultKeyboard() {
-    static const std::vector<KeyboardKey> keyboard = {
-        {"Space", " "},
-        {"B", "b"},
-        {"H", "h"},
-        {"G", "g"},
-        {"V", "v"},
-        {"N", "n"},
-        {"Q", "q"},
-        {"M", "m"},
-        {"Enter", keys::plain(keys::kEnter)},
-        {"\x18", keys::extended(keys::kScanUp)},
-        {"\x19", keys::extended(keys::kScanDown)},
-        {"\x1B", keys::extended(keys::kScanLeft)},
-        {"\x1A", keys::extended(keys::kScanRight)},
-        {"Esc", keys::plain(keys::kEscape)},
+    using namespace std::string_view_literals;
+    // Label and key text; the texts as the machine's keys (key_table.h) have them.
+    static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
+        {"Space", " "},    {"B", "b"},        {"H", "h"},        {"G", "g"},      {"V", "v"},
+        {"N", "n"},        {"Q", "q"},        {"M", "m"},        {"Enter", "\r"}, {"\x18", "\0H"sv},
+        {"\x19", "\0P"sv}, {"\x1B", "\0K"sv}, {"\x1A", "\0M"sv}, {"Esc", "\x1b"},
     };
+    static_assert(kKeys[8].second[0] == keys::kEnter && kKeys[13].second[0] == keys::kEscape);
+    static_assert(kKeys[9].second[1] == keys::kScanUp && kKeys[10].second[1] == keys::kScanDown);
+    static_assert(kKeys[11].second[1] == keys::kScanLeft &&
+                  kKeys[12].second[1] == keys::kScanRight);
+    static const std::vector<KeyboardKey> keyboard = [] {
+        std::vector<KeyboardKey> all;
+        for (auto [label, key] : kKeys) all.push_back({std::string(label), std::string(key)});
+        return all;
+    }();
     return keyboard;
 }
 

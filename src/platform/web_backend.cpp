@@ -114,16 +114,15 @@ constexpr int kKeyboardSaved = 2;  // webWait's answer when the page saved the k
 
 // Every key a keyboard can press whose game key under `map` is another (or none).
 void useKeyboard(const KeyboardMap& map, const std::string& error) {
-    std::vector<std::string> pressable;
-    for (int c = ' '; c < 127; ++c) pressable.emplace_back(1, static_cast<char>(c));
-    for (const NamedKey& k : namedKeys()) pressable.emplace_back(k.text);
     std::vector<int32_t> pressed, game;
-    for (const std::string& key : pressable) {
+    auto consider = [&](const std::string& key) {
         const std::string typed = gameKeyOf(map, key);
-        if (typed == key || !keyboardHasKey(key)) continue;
+        if (typed == key || !keyboardHasKey(key)) return;
         pressed.push_back(webKeyCode(key));
         game.push_back(webKeyCode(typed));
-    }
+    };
+    for (int c = ' '; c < 127; ++c) consider(std::string(1, static_cast<char>(c)));
+    for (const NamedKey& k : namedKeys()) consider(std::string(k.text));
     std::string labels;
     std::vector<int32_t> helpKeys;
     for (const KeyboardKey& k : keyboardKeys(map)) {

@@ -96,12 +96,62 @@ exit $status
     int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh keys.sh").c_str());
     ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
         << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
-    EXPECT_EQ(folder.read("stderr.txt"), "");
+    // No word from the game about its map (a sanitized build adds a report of its own).
+    EXPECT_EQ(folder.read("stderr.txt").find("moxyl:"), std::string::npos)
+        << folder.read("stderr.txt");
 
     EXPECT_EQ(recordedKeys(folder.read("played.keys")),
               (std::vector<std::string>{"enter", "h", "H", "y", "esc"}))
         << folder.read("played.keys");
     expectReplaysToTheSameGame(folder);
+}
+
+// On an AZERTY keyboard the keys are mapped as they are typed: the key where QWERTY has Q
+// types "a" there, which the map makes the game's Q; AZERTY's own Q is unbound, and its
+// comma is the game's M. The keys are pressed by their place on the keyboard (X keycodes).
+TEST(KeyboardMapInAWindow, OnAnAzertyKeyboardTheKeysAreMappedAsTyped) {
+    ASSERT_EQ(std::system("{ command -v Xvfb && command -v xdotool && command -v setxkbmap; } "
+                          ">/dev/null"),
+              0)
+        << "Xvfb, xdotool and setxkbmap are needed: scripts/install-deps.sh installs them";
+    GameFolder folder;
+    folder.write("keyboard.txt", "a = q\nq = none\n, = m\n");
+    const std::string script =
+        "set -u\n" + virtualDisplay("1024x768") +
+        "setxkbmap fr || { echo 'no AZERTY layout' >failed.txt; exit 1; }\n"
+        "SDL_AUDIODRIVER=dummy " +
+        shellQuote(MOXYL_BINARY) +
+        R"( --record played.keys --trace trace.jsonl >stdout.txt 2>stderr.txt &
+pid=$!
+fail() { echo "$1" >failed.txt; kill $pid; kill $xvfb; exit 1; }
+lines() { wc -l <trace.jsonl 2>/dev/null || echo 0; }
+press() { xdotool keydown $1 keyup $1; sleep 0.3; }
+game=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)
+[ -n "$game" ] || fail "no window"
+xdotool windowfocus --sync $game
+press 36  # Return
+n=0; while [ $(lines) -lt 10 ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
+[ $(lines) -ge 10 ] || fail "Return did not start the game"
+press 24  # where QWERTY has Q: AZERTY's A
+press 38  # where QWERTY has A: AZERTY's Q
+press 58  # where QWERTY has M: AZERTY's comma
+# Escape until the game ends: a screen that waits for a key may take the first.
+n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 10 ]; do xdotool key Escape; sleep 0.5; n=$((n + 1)); done
+kill -0 $pid 2>/dev/null && fail "Escape did not end the game"
+wait $pid; status=$?
+kill $xvfb; wait $xvfb
+exit $status
+)";
+    folder.write("azerty.sh", script);
+    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh azerty.sh").c_str());
+    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
+        << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
+    std::vector<std::string> keys = recordedKeys(folder.read("played.keys"));
+    ASSERT_GE(keys.size(), 4u) << folder.read("played.keys");
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3),
+              (std::vector<std::string>{"enter", "q", "m"}))
+        << folder.read("played.keys");
+    for (std::size_t i = 3; i < keys.size(); ++i) EXPECT_EQ(keys[i], "esc") << i;
 }
 #endif
 
