@@ -3,7 +3,6 @@
 // window a mapped key reaches the game as its game key, and the recording holds the game
 // key; a bad line is one message, and the default keys play.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -66,36 +65,15 @@ TEST(KeyboardMapInAWindow, MappedKeysReachTheGameAsTheirGameKeys) {
         << "Xvfb and xdotool are needed: scripts/install-deps.sh installs them";
     GameFolder folder;
     folder.write("keyboard.txt", "w = enter   # plays\nk = h\nb = none\nx = esc\n");
-    const std::string script =
-        "set -u\n" + virtualDisplay("1024x768") + "SDL_AUDIODRIVER=dummy " +
-        shellQuote(MOXYL_BINARY) +
-        R"( --trace trace.jsonl --record played.keys --max-ticks 20000 >stdout.txt 2>stderr.txt &
-pid=$!
-fail() { echo "$1" >failed.txt; kill $pid; kill $xvfb; exit 1; }
-lines() { wc -l <trace.jsonl 2>/dev/null || echo 0; }
+    const HandPlay played = playByHand(folder, "--trace trace.jsonl --record played.keys", R"(
 grow() {  # waits until the trace is $1 lines longer than $2 (at most 10 s)
   n=0; while [ $(lines) -lt $(($2 + $1)) ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
 }
-game=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)
-[ -n "$game" ] || fail "no window"
-xdotool windowfocus --sync $game
 xdotool key w; grow 10 0
 [ $(lines) -ge 10 ] || fail "W did not start the game"
-xdotool key b; sleep 0.2
-xdotool key k; sleep 0.2
-xdotool key K; sleep 0.2
-xdotool key y; sleep 0.2
-xdotool key x
-n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
-kill -0 $pid 2>/dev/null && fail "X did not end the game"
-wait $pid; status=$?
-kill $xvfb; wait $xvfb
-exit $status
-)";
-    folder.write("keys.sh", script);
-    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh keys.sh").c_str());
-    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
-        << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
+for key in b k K y; do xdotool key $key; sleep 0.2; done
+xdotool key x)");
+    ASSERT_EQ(played.status, 0) << played.why;
     // No word from the game about its map (a sanitized build adds a report of its own).
     EXPECT_EQ(folder.read("stderr.txt").find("moxyl:"), std::string::npos)
         << folder.read("stderr.txt");
@@ -116,19 +94,9 @@ TEST(KeyboardMapInAWindow, OnAnAzertyKeyboardTheKeysAreMappedAsTyped) {
         << "Xvfb, xdotool and setxkbmap are needed: scripts/install-deps.sh installs them";
     GameFolder folder;
     folder.write("keyboard.txt", "a = q\nq = none\n, = m\n");
-    const std::string script =
-        "set -u\n" + virtualDisplay("1024x768") +
-        "setxkbmap fr || { echo 'no AZERTY layout' >failed.txt; exit 1; }\n"
-        "SDL_AUDIODRIVER=dummy " +
-        shellQuote(MOXYL_BINARY) +
-        R"( --record played.keys --trace trace.jsonl >stdout.txt 2>stderr.txt &
-pid=$!
-fail() { echo "$1" >failed.txt; kill $pid; kill $xvfb; exit 1; }
-lines() { wc -l <trace.jsonl 2>/dev/null || echo 0; }
+    const HandPlay played =
+        playByHand(folder, "--record played.keys --trace trace.jsonl", R"(
 press() { xdotool keydown $1 keyup $1; sleep 0.3; }
-game=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)
-[ -n "$game" ] || fail "no window"
-xdotool windowfocus --sync $game
 press 36  # Return
 n=0; while [ $(lines) -lt 10 ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
 [ $(lines) -ge 10 ] || fail "Return did not start the game"
@@ -136,16 +104,9 @@ press 24  # where QWERTY has Q: AZERTY's A
 press 38  # where QWERTY has A: AZERTY's Q
 press 58  # where QWERTY has M: AZERTY's comma
 # Escape until the game ends: a screen that waits for a key may take the first.
-n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 10 ]; do xdotool key Escape; sleep 0.5; n=$((n + 1)); done
-kill -0 $pid 2>/dev/null && fail "Escape did not end the game"
-wait $pid; status=$?
-kill $xvfb; wait $xvfb
-exit $status
-)";
-    folder.write("azerty.sh", script);
-    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh azerty.sh").c_str());
-    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
-        << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
+n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 10 ]; do xdotool key Escape; sleep 0.5; n=$((n + 1)); done)",
+                   "setxkbmap fr || { echo 'no AZERTY layout' >failed.txt; exit 1; }");
+    ASSERT_EQ(played.status, 0) << played.why;
     std::vector<std::string> keys = recordedKeys(folder.read("played.keys"));
     ASSERT_GE(keys.size(), 4u) << folder.read("played.keys");
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3),

@@ -932,27 +932,11 @@ TEST(HelpInAWindow, ShowsTheKeysOfThePlayersKeyboardMap) {
     GameFolder folder;
     const std::string map = "w = enter\nx = enter\ny = enter\nz = enter\n1 = enter\nb = none\n";
     folder.write("keyboard.txt", map);
-    const std::string script = "set -u\n" + virtualDisplay("1024x768") +
-                               "SDL_AUDIODRIVER=dummy " + shellQuote(MOXYL_BINARY) +
-                               R"( >stdout.txt 2>stderr.txt &
-pid=$!
-fail() { echo "$1" >failed.txt; kill $pid; kill $xvfb; exit 1; }
-game=$(timeout 20 xdotool search --sync --name 'MOXYL II' | head -1)
-[ -n "$game" ] || fail "no window"
-xdotool windowfocus --sync $game
+    const HandPlay played = playByHand(folder, "", R"(
 sleep 0.5; xdotool key F1; sleep 0.7
 xwd -silent -id $game >help.xwd
-xdotool key space; sleep 0.3; xdotool key Escape
-n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 200 ]; do sleep 0.05; n=$((n + 1)); done
-kill -0 $pid 2>/dev/null && fail "Escape did not end the game"
-wait $pid; status=$?
-kill $xvfb; wait $xvfb
-exit $status
-)";
-    folder.write("help.sh", script);
-    int raw = std::system(("cd " + shellQuote(folder.path(".")) + " && sh help.sh").c_str());
-    ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0)
-        << folder.read("failed.txt") << folder.read("stderr.txt") << folder.read("xvfb.txt");
+xdotool key space; sleep 0.3; xdotool key Escape)");
+    ASSERT_EQ(played.status, 0) << played.why;
     WindowDump help;
     std::string error;
     ASSERT_TRUE(readWindowDump(folder.read("help.xwd"), help, error)) << error;
