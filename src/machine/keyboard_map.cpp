@@ -1,7 +1,6 @@
 #include "machine/keyboard_map.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -10,18 +9,19 @@
 
 namespace {
 
+// Letters of ASCII alone, whatever the C library's locale says of other bytes.
+bool isUpper(const std::string& key) {
+    return key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z';
+}
+
 bool isLetter(const std::string& key) {
-    return key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])) != 0;
+    return isUpper(key) || (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z');
 }
 
-bool isUpper(const std::string& letter) {
-    return std::isupper(static_cast<unsigned char>(letter[0])) != 0;
-}
-
-// `letter` in the case of `model`.
+// The letter `letter` in the case of the letter `model`.
 std::string inCaseOf(const std::string& letter, const std::string& model) {
-    const auto c = static_cast<unsigned char>(letter[0]);
-    return std::string(1, static_cast<char>(isUpper(model) ? std::toupper(c) : std::tolower(c)));
+    const char lower = isUpper(letter) ? static_cast<char>(letter[0] - 'A' + 'a') : letter[0];
+    return std::string(1, isUpper(model) ? static_cast<char>(lower - 'a' + 'A') : lower);
 }
 
 const KeyMapping* lineOf(const KeyboardMap& map, const std::string& pressed) {
