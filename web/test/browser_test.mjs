@@ -25,7 +25,7 @@ import { webApp } from './offline_test.mjs';
 import { pageAround, neitherKeyboardNorTouch } from './page_test.mjs';
 import { crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun } from './runs_test.mjs';
 import { layoutAtEverySize } from './layout_test.mjs';
-import { keyboardMap, keysOnAPhone } from './keyboard_test.mjs';
+import { keyboardMap, keysOnAPhone, keyboardMapInTwoTabs } from './keyboard_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -293,7 +293,7 @@ const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
   crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, keyboardMap,
-  keysOnAPhone,
+  keysOnAPhone, keyboardMapInTwoTabs,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

@@ -163,3 +163,24 @@ export async function keysOnAPhone(browser, url) {
     await context.close();
   }
 }
+
+// A map saved in one tab plays in the page's other tabs too, as they read the file afresh.
+export async function keyboardMapInTwoTabs(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 750 } });
+  const first = await openGame(context, url);
+  const second = await openGame(context, url);
+  await check('a map saved in one tab plays in the other', async () => {
+    await until(first, 'the title screen in the first tab', titleShown);
+    await until(second, 'the title screen in the second tab', titleShown);
+    const reads = await second.evaluate(() => Module.moxylInput.keyboard().reads);
+    await first.bringToFront();
+    await first.click('#keys-button');
+    await typeAndSave(first, 'j = h\n');
+    await first.waitForFunction(() => document.getElementById('keyboard-editor').hidden, null, { timeout: WAIT_MS });
+    await second.bringToFront();
+    await second.waitForFunction((n) => Module.moxylInput.keyboard().reads > n, reads, { timeout: WAIT_MS });
+    const keys = await second.evaluate(() => Module.moxylInput.helpKeys());
+    expect(keys.some(([key, label]) => key === 104 && label === 'J'), `the second tab's keys: ${JSON.stringify(keys)}`);
+  });
+  await context.close();
+}
