@@ -43,7 +43,7 @@ build-asan: deps
 		-DMOXYL_SANITIZE=ON -DMOXYL_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 
-# libFuzzer targets (clang) for the records file, the settings file and key scripts.
+# libFuzzer targets (clang) for the records file, the settings file, key scripts and the keyboard map.
 FUZZ_SECONDS ?= 60
 build-fuzz: deps
 	@cmake -S fuzz -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null

@@ -78,8 +78,12 @@ Module.moxylWeb = (function () {
   var helping = false;
   // Set by a pause; the next wait that returns tells the game to re-base its clock.
   var pausedSinceWait = false;
+  // The game's wait while paused: what resume goes on with, and how the saved keyboard map
+  // wakes it without going on.
   var resumers = [];
   var ticks = 0;
+  var KEYBOARD_SAVED = 2;
+  var keyboardChanged = false;
 
   function pause(help) {
     if (paused || !running || page.state !== 'playing') return;
@@ -98,7 +102,16 @@ Module.moxylWeb = (function () {
     page.paused(false, false);
     var waiting = resumers;
     resumers = [];
-    waiting.forEach(function (go) { go(); });
+    waiting.forEach(function (wait) { wait.go(); });
+  }
+
+  // keyboard.txt was saved: the game reads it at its next retrace, or at once while paused,
+  // and stays paused.
+  function keyboardSaved() {
+    keyboardChanged = true;
+    var waiting = resumers;
+    resumers = [];
+    waiting.forEach(function (wait) { wait.wake(); });
   }
 
   document.addEventListener('visibilitychange', function () {
@@ -117,7 +130,7 @@ Module.moxylWeb = (function () {
         resolve(rebase);
       }
       setTimeout(function () {
-        if (paused) resumers.push(done);
+        if (paused) resumers.push({ go: done, wake: function () { resolve(KEYBOARD_SAVED); } });
         else done();
       }, ms > 0 ? ms : 0);
     });
@@ -307,6 +320,15 @@ Module.moxylWeb = (function () {
     },
     takeKey: input.take,
     wait: wait,
+    keyboardSaved: keyboardSaved,
+    takeKeyboardChange: function () {
+      var changed = keyboardChanged;
+      keyboardChanged = false;
+      return changed;
+    },
+    running: function () {
+      return running;
+    },
     pause: pause,
     resume: resume,
     togglePause: function () {

@@ -7,7 +7,6 @@ Module.moxylInput = (function () {
   'use strict';
 
   var page = window.moxylPage;
-  var EXTENDED = 256;
   var ESCAPE = 27;
   // More keys than this waiting means nobody is reading them: the rest are dropped.
   var KEY_QUEUE_LIMIT = 64;
@@ -34,23 +33,22 @@ Module.moxylInput = (function () {
 
   // --- Keys, as the window turns them into key texts ---------------------------
 
-  var NAMED_KEYS = {
-    Enter: 13,
-    Escape: ESCAPE,
-    Backspace: 8,
-    Tab: 9,
-    ArrowUp: EXTENDED + 72,
-    ArrowDown: EXTENDED + 80,
-    ArrowLeft: EXTENDED + 75,
-    ArrowRight: EXTENDED + 77,
-  };
-  var F1_SCAN = 59;
+  // KeyboardEvent.key of each key that has a name, and its key: the game's own key table
+  // (machine/key_table.h), handed over as the game starts (nameKey). Until then no key
+  // has a use.
+  var namedKeys = {};
+
+  // The player's keyboard map (keyboard.txt), as the game hands it over: the key each key
+  // pressed enters instead (-1: none), for the keys it moves; and the keys the help lists,
+  // as [key, label]. The game reads the file as it starts and whenever its editor saves it.
+  var keyboardMap = {};
+  var helpKeys = [];
+  var keyboardError = '';
+  var keyboardReads = 0;
 
   // The key for a key name as KeyboardEvent.key gives it; -1 for one the game has no text for.
   function keyCode(name) {
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, name)) return NAMED_KEYS[name];
-    var f = /^F([1-9]|10)$/.exec(name);
-    if (f) return EXTENDED + F1_SCAN + Number(f[1]) - 1;
+    if (Object.prototype.hasOwnProperty.call(namedKeys, name)) return namedKeys[name];
     // Printable characters as typed, so the keyboard layout and Shift are respected.
     if (name.length === 1) {
       var c = name.charCodeAt(0);
@@ -83,6 +81,10 @@ Module.moxylInput = (function () {
 
   window.addEventListener('keydown', function (event) {
     if (!running || event.isComposing) return;
+    // Keys typed into the page's own fields and dialogs (the keyboard map's editor) are theirs.
+    var target = event.target;
+    if (target && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)) return;
+    if (target && target.closest && target.closest('[data-own-keys]')) return;
     // The browser keeps its own shortcuts (reload, find, developer tools ...).
     if (event.ctrlKey || event.metaKey) return;
     // While the help shows, any key closes it, and no more.
@@ -123,6 +125,7 @@ Module.moxylInput = (function () {
     if (code < 0) return;
     // Space and the arrows would scroll the page, Tab move the focus.
     event.preventDefault();
+    if (Object.prototype.hasOwnProperty.call(keyboardMap, code)) code = keyboardMap[code];
     enterKey(code);
   });
 
@@ -139,8 +142,8 @@ Module.moxylInput = (function () {
   }
 
   function bindTouchControl(button) {
-    var code = keyCode(button.dataset.key);
     button.addEventListener('pointerdown', function (event) {
+      var code = keyCode(button.dataset.key);
       // No focus ring, no text selection, no zoom on a double tap.
       event.preventDefault();
       if (page.helpShown()) {
@@ -240,6 +243,29 @@ Module.moxylInput = (function () {
 
   return {
     keyCode: keyCode,
+    // The game's key table, one key at a time: KeyboardEvent.key and the key it enters.
+    nameKey: function (name, code) {
+      namedKeys[name] = code;
+    },
+    // The keyboard map as the game read it, and why the default keys play ('' when not).
+    useKeyboard: function (map, help, error) {
+      keyboardMap = map;
+      helpKeys = help;
+      keyboardError = error;
+      keyboardReads += 1;
+      // For the map's editor, which waits for the game's word on the file it saved.
+      window.dispatchEvent(new CustomEvent('moxyl-keyboard', { detail: { error: error, reads: keyboardReads } }));
+    },
+    // The keys of the map as the help lists them, [key, label], the arrows as arrows.
+    helpKeys: function () {
+      var arrows = { '\x18': '\u2191', '\x19': '\u2193', '\x1a': '\u2192', '\x1b': '\u2190' };
+      return helpKeys.map(function (k) {
+        return [k[0], k[1].replace(/[\x18-\x1b]/g, function (c) { return arrows[c]; })];
+      });
+    },
+    keyboard: function () {
+      return { reads: keyboardReads, error: keyboardError };
+    },
     // The key each of a controller's buttons enters, in the standard mapping's order.
     padKeys: function () {
       return PAD_KEYS.slice();

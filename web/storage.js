@@ -14,6 +14,9 @@ Module.moxylFiles = (function () {
   // Tabs of the page say here which file they have just stored.
   var CHANNEL = 'moxyl-data-files';
   var STORAGE_TIMEOUT_MS = 10000;
+  // The player's keyboard map: kept when the data files are erased, played at once when
+  // another tab saves it.
+  var KEYBOARD = 'keyboard.txt';
 
   // 'lasting': the folder is kept in IndexedDB; 'visit': it lives only as long as the page.
   var storage = 'visit';
@@ -183,6 +186,8 @@ Module.moxylFiles = (function () {
         FS.writeFile(pathOf(name), entry.contents);
         kept[name] = entry.contents;
         refreshed += 1;
+        // Another tab's keyboard map plays here too.
+        if (name === KEYBOARD && Module.moxylWeb) Module.moxylWeb.keyboardSaved();
       };
     } catch (e) {
       console.warn('MOXYL II: could not read ' + name + ' after another tab saved it: ' + describe(e));
@@ -250,16 +255,18 @@ Module.moxylFiles = (function () {
 
   // Removes every data file of the folder from the storage and from the folder, for a page
   // that cannot start with them. The recorded runs stay: runs/ and runs.txt, which sort
-  // between FOLDER/runs and FOLDER/runs0 ('.' and '/' come before '0').
+  // between FOLDER/runs and FOLDER/runs0 ('.' and '/' come before '0'); and so does the
+  // player's keyboard map, which no start depends on.
   function eraseDataFiles() {
     fileNames().forEach(function (name) {
-      if (name === 'runs.txt') return;
+      if (name === 'runs.txt' || name === KEYBOARD) return;
       FS.unlink(pathOf(name));
       delete kept[name];
     });
     if (storage !== 'lasting') return Promise.resolve('');
     return change(function (files) {
-      files.delete(IDBKeyRange.bound(FOLDER + '/', FOLDER + '/runs', false, true));
+      files.delete(IDBKeyRange.bound(FOLDER + '/', pathOf(KEYBOARD), false, true));
+      files.delete(IDBKeyRange.bound(pathOf(KEYBOARD), FOLDER + '/runs', true, true));
       files.delete(IDBKeyRange.bound(FOLDER + '/runs0', FOLDER + '/\uffff'));
     });
   }

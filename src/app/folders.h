@@ -12,7 +12,7 @@ struct Folders {
     std::string start;                // the folder the program was started in, absolute
     std::optional<std::string> user;  // the user data folder, when this environment has one
     bool playsInUser = false;         // --user-data: the data files are the user data folder's
-    // Where the player's own data files are (controller.txt, runs.txt, runs/).
+    // Where the player's own data files are (controller.txt, keyboard.txt, runs.txt, runs/).
     DataFolder home() const {
         return playsInUser ? DataFolder::onDisk(*user) : DataFolder::onDisk(start, "");
     }

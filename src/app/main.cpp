@@ -10,6 +10,7 @@
 #include "app/controller_file.h"
 #include "app/data_files.h"
 #include "app/folders.h"
+#include "app/keyboard_file.h"
 #include "app/output_guard.h"
 #include "app/play.h"
 #include "app/shots_folder.h"
@@ -56,6 +57,8 @@ std::unique_ptr<Backend> makeBackend(const CommandLine& line, const Folders& fol
     options.pausable = line.script.empty() && watched.empty();
     std::string mapError;
     options.controllers = loadPlayersControllerMap(folders.home(), mapError);
+    if (!mapError.empty()) printError(mapError);
+    options.keyboard = loadPlayersKeyboardMap(folders.home(), mapError);
     if (!mapError.empty()) printError(mapError);
     if (!watched.empty()) {
         options.watching = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/controller_file.h"
+#include "formats/keyboard_file.h"
 #include "formats/records_file.h"
 #include "formats/settings_file.h"
 #include "harness/run_keeper.h"
@@ -49,6 +50,7 @@ std::vector<Guarded> guardedFiles(const Folders& folders, const std::string& pla
         {kRecordsFile, "the records file"},
         {kSettingsFile, "the settings file"},
         {kControllerFile, "the controller map"},
+        {kKeyboardFile, "the keyboard map"},
         {kRunsSettingsFile, "the setting of the kept runs"}};
     std::vector<std::string> places{folders.start};
     if (folders.user) places.push_back(*folders.user);

@@ -9,9 +9,9 @@
 #include "app/folders.h"
 
 // False, with one line naming the option, the file and why in `error`, when an output
-// names a data file (records, settings, controller map, runs setting) of the start folder
-// or of the user data folder, or `played` (the script or recording this run plays): the
-// same file (by device and inode, through any link), or the same place when that file
-// does not exist yet.
+// names a data file (records, settings, controller map, keyboard map, runs setting) of the
+// start folder or of the user data folder, or `played` (the script or recording this run
+// plays): the same file (by device and inode, through any link), or the same place when
+// that file does not exist yet.
 bool outputsSpareDataFiles(const CommandLine& line, const Folders& folders,
                            const std::string& played, std::string& error);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/data_files.h"
+#include "app/keyboard_file.h"
 #include "app/web_runs.h"
 #include "game/program.h"
 #include "game/startup.h"
@@ -49,7 +50,11 @@ int play(const std::string& tail, std::optional<int64_t> rideDay, DataFolder fol
     // the run keeper that the page loads beside the game; the feed tells it what came.
     RunFeed feed(setup, isMasterCode(tail));
     CrashClipOffer offer(feed, tail);
-    Machine machine(makeWebBackend(), setup, std::move(folder));
+    // keyboard.txt as the page's editor last saved it, read again at each save.
+    auto readKeyboard = [](std::string& error) {
+        return loadPlayersKeyboardMap(DataFolder::onDisk(webDataFolder(), ""), error);
+    };
+    Machine machine(makeWebBackend(readKeyboard), setup, std::move(folder));
     machine.watch(&offer);
     int status = runToEnd(machine, tail, &offer);
     feed.finish(machine);

@@ -65,9 +65,8 @@ std::optional<ControllerMap> parseControllerMap(std::string_view text, const std
             map.keys[index] = *key;
         } else {
             return fail("unknown key '" + shownBytes(keyName) +
-                        "' (keys are named as in key scripts: space, enter, esc, backspace, tab, "
-                        "up, down, left, right, f1 to f10, one printable character, chr:N, ext:N; "
-                        "or none)");
+                        "' (keys are named as in key scripts: " + std::string(kKeyNamesInWords) +
+                        "; or none)");
         }
         setOnLine[index] = lineNumber;
     }

@@ -114,26 +114,6 @@ std::string joinLabels(const std::vector<std::string>& labels) {
 
 }  // namespace
 
-const std::vector<KeyboardKey>& defaultKeyboard() {
-    static const std::vector<KeyboardKey> keyboard = {
-        {"Space", " "},
-        {"B", "b"},
-        {"H", "h"},
-        {"G", "g"},
-        {"V", "v"},
-        {"N", "n"},
-        {"Q", "q"},
-        {"M", "m"},
-        {"Enter", keys::plain(keys::kEnter)},
-        {"\x18", keys::extended(keys::kScanUp)},
-        {"\x19", keys::extended(keys::kScanDown)},
-        {"\x1B", keys::extended(keys::kScanLeft)},
-        {"\x1A", keys::extended(keys::kScanRight)},
-        {"Esc", keys::plain(keys::kEscape)},
-    };
-    return keyboard;
-}
-
 std::vector<HelpRow> helpRows(const std::vector<KeyboardKey>& keyboard,
                               const ControllerMap& controllers) {
     std::vector<HelpRow> rows;

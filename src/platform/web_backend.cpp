@@ -6,12 +6,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/contrast.h"
 #include "kit/notice.h"
 #include "kit/present.h"
 #include "kit/shown_picture.h"
+#include "machine/key_table.h"
+#include "machine/keyboard_map.h"
 #include "machine/retrace_pacer.h"
 
 // The page's half of the back end is Module.moxylWeb (web/backend.js); these are its doors.
@@ -22,6 +26,9 @@ EM_JS(void, webPresent, (const uint32_t* pixels, const int32_t* bands, int count
       { Module.moxylWeb.present(pixels, bands, count); });
 // The next key the page took: -1 for none, 0..255 a one-byte key, 256 + scan code an extended key.
 EM_JS(int, webTakeKey, (), { return Module.moxylWeb.takeKey(); });
+// Tells the page the key `code` (as webTakeKey gives it) of the key KeyboardEvent.key calls `domKey`.
+EM_JS(void, webNameKey, (const char* domKey, int code),
+      { Module.moxylInput.nameKey(UTF8ToString(domKey), code); });
 EM_JS(void, webBell, (), { Module.moxylWeb.bell(); });
 EM_JS(void, webCloseDisplay, (), { Module.moxylWeb.closeDisplay(); });
 EM_JS(void, webShowError, (const char* message), { Module.moxylWeb.showError(UTF8ToString(message)); });
@@ -32,8 +39,28 @@ EM_JS(double, webTimeOfDay, (), {
 });
 // Sleeps `ms` milliseconds, handing the browser its turn, and for as long as the page is
 // paused (a hidden tab, a page that lost the focus, the Pause key); 1 when a pause came
-// between, else 0.
+// between, else 0; 2 when, paused, the page's keyboard map was saved (the game reads it and
+// waits again).
 EM_ASYNC_JS(int, webWait, (double ms), { return await Module.moxylWeb.wait(ms); });
+// Whether the page saved keyboard.txt since the last call.
+EM_JS(int, webTakeKeyboardChange, (), { return Module.moxylWeb.takeKeyboardChange() ? 1 : 0; });
+// The keyboard map for the page: `count` keys pressed and the game keys they type instead
+// (-1: none), the keys the help lists (`helpCount` labels, each ending in a 0 byte, and their
+// game keys), and the cause when the file was bad ("" when not).
+EM_JS(void, webUseKeyboard,
+      (const int32_t* pressed, const int32_t* game, int count, const char* labels,
+       const int32_t* helpKeys, int helpCount, const char* error),
+      {
+          var map = {};
+          for (var i = 0; i < count; i++) map[HEAP32[(pressed >> 2) + i]] = HEAP32[(game >> 2) + i];
+          var help = [];
+          for (var j = 0, at = labels; j < helpCount; j++) {
+              var label = UTF8ToString(at);
+              at += lengthBytesUTF8(label) + 1;
+              help.push([HEAP32[(helpKeys >> 2) + j], label]);
+          }
+          Module.moxylInput.useKeyboard(map, help, UTF8ToString(error));
+      });
 // Waits for the storage to take the file; null, or the cause of a refusal (freed by the caller).
 EM_ASYNC_JS(char*, webPersist, (const char* name), {
     var cause = await Module.moxylWeb.persist(UTF8ToString(name));
@@ -85,13 +112,57 @@ namespace {
 
 constexpr int kExtendedKey = 256;
 
+// A key text as the page's keys number it.
+int webKeyCode(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() == 2 && text[0] == '\0') return kExtendedKey + byte(1);
+    return text.empty() ? -1 : byte(0);
+}
+
+constexpr int kKeyboardSaved = 2;  // webWait's answer when the page saved the keyboard map
+
+// Every key a keyboard can press whose game key under `map` is another (or none).
+void useKeyboard(const KeyboardMap& map, const std::string& error) {
+    std::vector<int32_t> pressed, game;
+    auto consider = [&](const std::string& key) {
+        const std::string typed = gameKeyOf(map, key);
+        if (typed == key || !keyboardHasKey(key)) return;
+        pressed.push_back(webKeyCode(key));
+        game.push_back(webKeyCode(typed));
+    };
+    for (int c = ' '; c < 127; ++c) consider(std::string(1, static_cast<char>(c)));
+    for (const NamedKey& k : namedKeys()) consider(std::string(k.text));
+    std::string labels;
+    std::vector<int32_t> helpKeys;
+    for (const KeyboardKey& k : keyboardKeys(map)) {
+        labels += k.label + '\0';
+        helpKeys.push_back(webKeyCode(k.key));
+    }
+    webUseKeyboard(pressed.data(), game.data(), static_cast<int>(pressed.size()), labels.data(),
+                   helpKeys.data(), static_cast<int>(helpKeys.size()), error.c_str());
+}
+
 class WebBackend final : public Backend {
 public:
+    explicit WebBackend(KeyboardReader readKeyboard) : readKeyboard_(std::move(readKeyboard)) {
+        // The page names its keys from the game's own table.
+        for (const NamedKey& k : namedKeys()) {
+            webNameKey(std::string(k.domKey).c_str(), webKeyCode(k.text));
+        }
+        readKeyboardMap();
+    }
+
     void waitForTick(int64_t tick) override {
         double wait = pacer_.secondsUntil(tick, secondsNow());
         // Every tick gives the browser its turn, late or not: it takes keys and paints only
-        // while the game sleeps. While the page is paused the wait does not return.
-        if (webWait(std::ceil(wait * 1000.0)) != 0) {
+        // while the game sleeps. While the page is paused the wait does not return, but for
+        // the keyboard map its editor saves meanwhile.
+        int woke = webWait(std::ceil(wait * 1000.0));
+        while (woke == kKeyboardSaved) {
+            if (webTakeKeyboardChange() != 0) readKeyboardMap();
+            woke = webWait(0);
+        }
+        if (woke != 0) {
             // Back from a pause: the clock starts afresh as after a stall, this tick due now.
             pacer_.rebase(tick, secondsNow());
         }
@@ -131,6 +202,7 @@ public:
     }
 
     bool pollEvents(std::vector<std::string>& keys) override {
+        if (webTakeKeyboardChange() != 0) readKeyboardMap();
         for (int key = webTakeKey(); key >= 0; key = webTakeKey()) {
             if (key >= kExtendedKey) {
                 keys.push_back(keys::extended(key - kExtendedKey));
@@ -154,6 +226,15 @@ public:
 private:
     static double secondsNow() { return emscripten_get_now() / 1000.0; }
 
+    // The map as the file now has it, for the page; a bad file's message is said once, as
+    // on a PC, and the default keys play.
+    void readKeyboardMap() {
+        std::string error;
+        const KeyboardMap map = readKeyboard_ ? readKeyboard_(error) : KeyboardMap{};
+        if (!error.empty()) printError(error);
+        useKeyboard(map, error);
+    }
+
     // The page as the game drew it, as --shot writes it on a PC: its indices and registers.
     static void deliverShot(const Screen& screen) {
         std::array<uint8_t, 768> palette{};
@@ -170,11 +251,14 @@ private:
     bool marks_ = false;
     NoticeLayer marked_;  // the gauge's marks over the picture
     RetracePacer pacer_{secondsNow()};
+    KeyboardReader readKeyboard_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWebBackend() { return std::make_unique<WebBackend>(); }
+std::unique_ptr<Backend> makeWebBackend(KeyboardReader readKeyboard) {
+    return std::make_unique<WebBackend>(std::move(readKeyboard));
+}
 
 bool persistWebFile(const std::string& name, std::string& error) {
     char* cause = webPersist(name.c_str());

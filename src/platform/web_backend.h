@@ -6,13 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "machine/keyboard_map.h"
 #include "machine/machine.h"
 
-std::unique_ptr<Backend> makeWebBackend();
+// Reads the player's keyboard map (keyboard.txt in the page's storage): the map, and the
+// cause in `error` when the file is bad and the default keys play.
+using KeyboardReader = std::function<KeyboardMap(std::string& error)>;
+
+// The back end, with the keyboard map `readKeyboard` gives, read again whenever the page's
+// editor saves the file.
+std::unique_ptr<Backend> makeWebBackend(KeyboardReader readKeyboard);
 
 // The folder of the data files in the browser's storage (web/storage.js mounts it).
 std::string webDataFolder();

@@ -21,6 +21,7 @@
 #include "platform/help_overlay.h"
 #include "platform/pause.h"
 #include "platform/quiet_sound.h"
+#include "platform/sdl_keys.h"
 #include "platform/window_memory.h"
 #include "platform/window_picture.h"
 
@@ -42,7 +43,8 @@ public:
     explicit WindowBackend(const WindowOptions& options)
         : shown_(options.contrast ? readableArgbColours : argbColours),
           pause_(options.pausable),
-          help_(helpNotice(helpRows(defaultKeyboard(), options.controllers))),
+          keyboard_(options.keyboard),
+          help_(helpNotice(helpRows(keyboardKeys(options.keyboard), options.controllers))),
           saveShot_(options.saveShot),
           contrast_(options.contrast) {}
     ~WindowBackend() override { shutDown(); }
@@ -91,6 +93,7 @@ public:
             shutDown();
             return false;
         }
+        namedKeys_ = sdlKeyTexts();
         SDL_StartTextInput();
         // Without controller support (no joystick device access) the keyboard still plays.
         // The controllers are read when Controllers::update says, not at every event poll.
@@ -250,7 +253,7 @@ private:
                 // Printable characters as typed, so the layout and Shift are respected.
                 for (const char* c = e.text.text; *c; ++c) {
                     auto byte = static_cast<unsigned char>(*c);
-                    if (byte >= 32 && byte < 127) keys.emplace_back(1, static_cast<char>(byte));
+                    if (byte >= 32 && byte < 127) typed(std::string(1, *c), keys);
                 }
                 break;
             case SDL_KEYDOWN:
@@ -356,21 +359,14 @@ private:
             toggleFullscreen();
             return;
         }
-        switch (key.sym) {
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: keys.push_back(keys::plain(keys::kEnter)); return;
-            case SDLK_ESCAPE: keys.push_back(keys::plain(keys::kEscape)); return;
-            case SDLK_BACKSPACE: keys.push_back(keys::plain(keys::kBackspace)); return;
-            case SDLK_TAB: keys.push_back(keys::plain(keys::kTab)); return;
-            case SDLK_UP: keys.push_back(keys::extended(keys::kScanUp)); return;
-            case SDLK_DOWN: keys.push_back(keys::extended(keys::kScanDown)); return;
-            case SDLK_LEFT: keys.push_back(keys::extended(keys::kScanLeft)); return;
-            case SDLK_RIGHT: keys.push_back(keys::extended(keys::kScanRight)); return;
-            default: break;
-        }
-        if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) {
-            keys.push_back(keys::extended(keys::kScanF1 + (key.sym - SDLK_F1)));
-        }
+        auto named = namedKeys_.find(key.sym);
+        if (named != namedKeys_.end()) typed(named->second, keys);
+    }
+
+    // A key pressed, as the player's keyboard map has it type for the game (or not at all).
+    void typed(const std::string& pressed, std::vector<std::string>& keys) const {
+        std::string game = gameKeyOf(keyboard_, pressed);
+        if (!game.empty()) keys.push_back(std::move(game));
     }
 
     void toggleFullscreen() {
@@ -435,6 +431,8 @@ private:
     RetracePacer pacer_{0};
     std::unique_ptr<Controllers> controllers_;
     Pause pause_;
+    SdlKeyTexts namedKeys_;  // built once SDL's video is up
+    KeyboardMap keyboard_;
     Notice help_;
     ShotSaver saveShot_;
     std::string shotWords_;        // what the last screenshot told the player

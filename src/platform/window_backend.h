@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/controller_map.h"
+#include "machine/keyboard_map.h"
 #include "machine/machine.h"
 
 // Writes a screenshot of the shown page with its colour registers (F12) and returns the
@@ -23,6 +24,7 @@ struct WindowOptions {
     bool fullscreen = false;
     int scale = 0;  // 0: as remembered, else the largest whole multiple that fits the desktop
     ControllerMap controllers = defaultControllerMap();  // what game controllers type
+    KeyboardMap keyboard;  // what the keys type for the game: each itself unless mapped
     bool pausable = true;  // false while a script plays: its clock never stops
     std::string title;  // the window's title; empty: the game's name
     // Watching a recording: the keys steer the replay instead of the game. Space pauses

@@ -56,6 +56,16 @@ TEST(Help, FollowsThePlayersMapAndTheKeyboardTable) {
     EXPECT_EQ(rowOf(rows, "Play, turbo")->controller, "P1");
 }
 
+// A keyboard map: the keys moved and unbound are shown where they now play.
+TEST(Help, ShowsTheKeysOfThePlayersKeyboardMap) {
+    const KeyboardMap azerty{{{"a", "q"}, {"q", ""}, {",", "m"}, {"m", ""}, {"w", "h"}}};
+    const std::vector<HelpRow> rows = helpRows(keyboardKeys(azerty), defaultControllerMap());
+    EXPECT_EQ(rowOf(rows, "Stand, rocket air")->keyboard, "A");
+    EXPECT_EQ(rowOf(rows, "Kickout")->keyboard, ",");
+    EXPECT_EQ(rowOf(rows, "Roll")->keyboard, "H G W");
+    EXPECT_EQ(rowOf(rows, "Stand, rocket air")->controller, "L3 LT");
+}
+
 // At twice the font's size with the default map; a map that lists many controls on one
 // line shrinks the table to the font's size rather than cut it.
 TEST(Help, FitsThePictureAtASizeThatReads) {

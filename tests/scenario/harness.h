@@ -48,3 +48,21 @@ std::string virtualDisplay(const std::string& screen);
 // The first pass whose field `key` equals `value`, from pass `from` on; -1 if none.
 int firstPass(const std::vector<nlohmann::json>& trace, const std::string& key,
               const nlohmann::json& value, std::size_t from = 0);
+
+// The names of the keys a recording holds by tick, in order: what the game was given.
+std::vector<std::string> recordedKeys(const std::string& recording);
+// Replays the recording `played.keys` of `played` headless in a new folder and expects the
+// trace that `played` holds: the recording is the game.
+void expectReplaysToTheSameGame(const GameFolder& played);
+
+// A game played by hand in a window on a virtual display of its own: moxyl with `args` in
+// `folder` (its outputs in stdout.txt and stderr.txt, no sound), `before` run first (shell,
+// after the display is up), then `keys` once the window has the keyboard: shell lines with
+// $game the window, `fail WORDS` to give up, `lines` the length of trace.jsonl. The game
+// must then end by itself within 10 s. The game's exit status; on a failure, `why` says it.
+struct HandPlay {
+    int status = -1;
+    std::string why;  // failed.txt, the game's standard error and the display's words
+};
+HandPlay playByHand(const GameFolder& folder, const std::string& args, const std::string& keys,
+                    const std::string& before = "");

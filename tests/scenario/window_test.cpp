@@ -23,6 +23,7 @@
 #include "scenario/harness.h"
 #ifdef MOXYL_WINDOW
 #include "machine/controller_map.h"
+#include "machine/keyboard_map.h"
 #include "platform/help_overlay.h"
 #endif
 
@@ -898,17 +899,9 @@ exit $status
         lastTick = tick;
     }
     // Only the game's own keys were played, and the game is the one its recording plays.
-    std::istringstream played(folder.read("played.keys"));
-    std::vector<std::string> keys;
-    for (std::string line; std::getline(played, line);) {
-        if (line[0] == 't') keys.push_back(line.substr(line.find(' ') + 1));
-    }
-    EXPECT_EQ(keys, (std::vector<std::string>{"enter", "esc"})) << folder.read("played.keys");
-    GameFolder again;
-    again.write("played.keys", folder.read("played.keys"));
-    GameRun replayed = again.run("", {"--script", "played.keys"});
-    ASSERT_EQ(replayed.status, 0) << replayed.err;
-    EXPECT_EQ(again.read("trace.jsonl"), folder.read("trace.jsonl"));
+    EXPECT_EQ(recordedKeys(folder.read("played.keys")), (std::vector<std::string>{"enter", "esc"}))
+        << folder.read("played.keys");
+    expectReplaysToTheSameGame(folder);
 
     // The help over the picture while it showed, and the picture alone after.
     WindowDump help, after;
@@ -947,6 +940,34 @@ exit $status
     }
     EXPECT_GT(inked, 5000) << "the help's words";
     EXPECT_LT(inkedInShot, inked / 10) << "the help is in the screenshot";
+}
+
+// The help lists the keys of the player's keyboard.txt: here a wider column of keys that
+// play, and so a wider help than the default keys give.
+TEST(HelpInAWindow, ShowsTheKeysOfThePlayersKeyboardMap) {
+    ASSERT_EQ(std::system("{ command -v Xvfb && command -v xwd && command -v xdotool; } "
+                          ">/dev/null"),
+              0)
+        << "Xvfb, xwd and xdotool are needed: scripts/install-deps.sh installs them";
+    GameFolder folder;
+    const std::string map = "w = enter\nx = enter\ny = enter\nz = enter\n1 = enter\nb = none\n";
+    folder.write("keyboard.txt", map);
+    const HandPlay played = playByHand(folder, "", R"(
+sleep 0.5; xdotool key F1; sleep 0.7
+xwd -silent -id $game >help.xwd
+xdotool key space; sleep 0.3; xdotool key Escape)");
+    ASSERT_EQ(played.status, 0) << played.why;
+    WindowDump help;
+    std::string error;
+    ASSERT_TRUE(readWindowDump(folder.read("help.xwd"), help, error)) << error;
+    const KeyboardMap mine{{{"w", "\r"}, {"x", "\r"}, {"y", "\r"}, {"z", "\r"}, {"1", "\r"},
+                            {"b", ""}}};
+    const NoticeBox shown = helpNotice(helpRows(keyboardKeys(mine), defaultControllerMap())).box();
+    const NoticeBox usual =
+        helpNotice(helpRows(defaultKeyboard(), defaultControllerMap())).box();
+    ASSERT_NE(shown.width, usual.width) << "the map does not widen the help";
+    EXPECT_TRUE(framed(help, shown)) << "no help of the player's keys in the window";
+    EXPECT_FALSE(framed(help, usual)) << "the help of the default keys in the window";
 }
 #endif
 

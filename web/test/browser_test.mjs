@@ -28,6 +28,7 @@ import { layoutAtEverySize } from './layout_test.mjs';
 import { lazyModules, keeperMissing } from './loading_test.mjs';
 import { verifiedRun } from './verify_test.mjs';
 import { rideOfTheDay } from './daily_test.mjs';
+import { keyboardMap, keysOnAPhone, keyboardMapInTwoTabs } from './keyboard_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -295,7 +296,8 @@ const only = (process.env.ONLY || '').split(',').filter(Boolean);
 const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
-  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing, verifiedRun, rideOfTheDay,
+  crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing, verifiedRun, rideOfTheDay, keyboardMap,
+  keysOnAPhone, keyboardMapInTwoTabs,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

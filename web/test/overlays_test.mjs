@@ -8,6 +8,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   WAIT_MS, until, titleShown, gaugeBarAt, expect, pause, press, shot, openGame, counts, checkSteps,
+  helpLine,
 } from './page_kit.mjs';
 
 // An 8-bit indexed PNG as the page writes it: its size, its palette and its indices.
@@ -55,17 +56,6 @@ async function countColour(page, [x0, y0, x1, y1], colour) {
 
 async function helpShown(page) {
   return page.isVisible('#help');
-}
-
-// The cells of the help's line that starts with `what`.
-async function helpLine(page, what) {
-  return page.evaluate((w) => {
-    for (const row of document.querySelectorAll('#help-rows tr')) {
-      const cells = Array.from(row.cells, (c) => c.textContent);
-      if (cells[0] === w) return cells;
-    }
-    return null;
-  }, what);
 }
 
 // The title's blue words: the instructions under "Instructions:".

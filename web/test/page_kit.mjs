@@ -218,6 +218,17 @@ export async function openGame(context, url) {
   return page;
 }
 
+// The cells of the help's line that starts with `what`.
+export async function helpLine(page, what) {
+  return page.evaluate((w) => {
+    for (const row of document.querySelectorAll('#help-rows tr')) {
+      const cells = Array.from(row.cells, (c) => c.textContent);
+      if (cells[0] === w) return cells;
+    }
+    return null;
+  }, what);
+}
+
 export async function notices(page) {
   return page.evaluate(() => document.getElementById('notices').textContent);
 }

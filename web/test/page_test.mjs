@@ -15,7 +15,7 @@ export async function pageAround(browser, url) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 750 } });
   const page = await openGame(context, url);
   const steps = [
-    ['the page has a title, a hint in whole words on at most two lines and buttons for help, screenshots, contrast, full screen and sound', async () => {
+    ['the page has a title, a hint in whole words on at most two lines and buttons for help, the keyboard map, screenshots, contrast, full screen and sound', async () => {
       await until(page, 'the title screen', titleShown);
       const header = await page.evaluate(() => ({
         title: document.querySelector('header h1').textContent,
@@ -29,7 +29,7 @@ export async function pageAround(browser, url) {
       expect(/Space/.test(header.hint) && /Esc/.test(header.hint) && !header.hintCut &&
              header.hintLines >= 1 && header.hintLines <= 2,
         `the hint reads "${header.hint}" on ${header.hintLines} lines${header.hintCut ? ', cut' : ''}`);
-      expect(JSON.stringify(header.buttons) === JSON.stringify(['Help', 'Screenshot', 'Contrast off', 'Full screen', 'Sound on', 'Ride of the day']),
+      expect(JSON.stringify(header.buttons) === JSON.stringify(['Help', 'Keys', 'Screenshot', 'Contrast off', 'Full screen', 'Sound on', 'Ride of the day']),
         `the buttons read ${JSON.stringify(header.buttons)}`);
       expect(!(await page.isVisible('.pad')), 'touch controls on a page with a mouse');
     }],
