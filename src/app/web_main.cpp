@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     // Messages name the data files as a PC's start folder does: by name alone.
     DataFolder folder = DataFolder::onDisk(webDataFolder(), "");
     prepareDataFiles(folder);
-    int status = play(tail, std::move(folder));
+    int status = play(tail, rideDay, std::move(folder));
     std::fflush(stdout);
     webProgramEnded(status);
     return status;
