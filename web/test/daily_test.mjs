@@ -1,6 +1,6 @@
 // The ride of the day on the page: its button plays today's ride, the page's title names
 // the day, and the run the page keeps is the day's ride, as `moxyl --daily` records it.
-import { until, titleShown, check, expect, openGame, checkSteps } from './page_kit.mjs';
+import { until, titleShown, check, expect, openGame, checkSteps, runsSettled } from './page_kit.mjs';
 
 // The files of runs/ in the tab's own folder that are recordings of whole runs, with their text.
 async function recordings(page) {
@@ -26,17 +26,19 @@ export async function rideOfTheDay(browser, url) {
       await until(page, 'the title screen of the ride', titleShown);
       const title = await page.title();
       expect(title === `MOXYL II - ride of the day ${today}`, `the title reads "${title}"`);
+      await runsSettled(page);
       const runs = Object.values(await recordings(page)).filter((t) => t.includes(`\ndaily ${today}\n`));
       expect(runs.length === 1, `no run of today's ride: ${JSON.stringify(await recordings(page))}`);
     }],
     ['another day asked for in the address is that day\'s ride, with its seed and clock', async () => {
       // The seed and clock of 2027-01-05 (moxyl --daily=2027-01-05 records the same).
       const header = 'seed 431997810\nclock 84958\ndaily 2027-01-05\n';
-      const before = Object.values(await recordings(page)).filter((t) => t.startsWith(header)).length;
+      const before = Object.values(await recordings(page)).filter((t) => t.includes(`\n${header}`)).length;
       await page.goto(`${url}?--daily=2027-01-05`);
       await until(page, 'the title screen of 2027-01-05', titleShown);
       expect((await page.title()) === 'MOXYL II - ride of the day 2027-01-05', `the title reads "${await page.title()}"`);
-      const after = Object.values(await recordings(page)).filter((t) => t.startsWith(header)).length;
+      await runsSettled(page);
+      const after = Object.values(await recordings(page)).filter((t) => t.includes(`\n${header}`)).length;
       expect(after === before + 1, `runs of the ride of 2027-01-05: ${before} before, ${after} after`);
     }],
     ['a day that is not one is said on the page, and nothing is played', async () => {

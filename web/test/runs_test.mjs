@@ -267,8 +267,10 @@ export async function twoTabsRuns(browser, url) {
       expect(/^run-/.test(aRun), `tab A names its run "${aRun}"`);
       await a.reload();
       await until(a, 'the title screen in tab A after its reload', titleShown);
+      await runsSettled(a);
       const c = await openGame(context, url);
       await until(c, 'the title screen in tab C', titleShown);
+      await runsSettled(c);
       const cFiles = await folderRuns(c);
       expect(cFiles[bRun] === bFiles[bRun], "tab C does not find tab B's run as B wrote it");
       expect(aRun in cFiles, "tab A's first run is lost");
