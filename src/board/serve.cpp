@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "board/connection_queue.h"
+#include "board/page.h"
 #include "board/sqlite_store.h"
 #include "board/verify_pool.h"
 
@@ -134,6 +135,7 @@ int serve(const ServeOptions& o) {
     });
     Api api{*store, o.api, [&pool] { pool->poke(); }};
     addRoutes(server, api);
+    addPage(server);
 
     int bound =
         port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);

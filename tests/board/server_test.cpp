@@ -104,6 +104,24 @@ TEST_F(HostileBoard, AnswersBadRequestsWithTheirStatus) {
     EXPECT_TRUE(server.running());
 }
 
+// The page at / runs only its own script and style, and the API's replies are not cached.
+TEST_F(HostileBoard, ServesThePageUnderAStrictPolicy) {
+    for (const char* path : {"/", "/board.js", "/board.css"}) {
+        auto r = server.client().Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 200) << path;
+        std::string policy = r->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << policy;
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << policy;
+        EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
+    }
+    auto api = server.client().Get("/api/v1/board?mode=arcade&kind=score");
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(api->get_header_value("Content-Security-Policy"),
+              "default-src 'none'; frame-ancestors 'none'");
+}
+
 // Names that try SQL or a script are refused by the name rules, others kept as given and
 // told as JSON text; a name is unique without regard to case or width.
 TEST_F(HostileBoard, KeepsNamesSafeAndUnique) {
