@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "board/digest.h"
 
@@ -51,41 +52,57 @@ bool isMode(const json& v) {
     return v.is_string() && (v == "arcade" || v == "sim");
 }
 
+// The verdict's fields as the board keeps them; a field of another type counts as absent.
+bool flag(const json& v, const char* key) {
+    auto it = v.find(key);
+    return it != v.end() && it->is_boolean() && it->get<bool>();
+}
+int number(const json& v, const char* key) {
+    auto it = v.find(key);
+    return it != v.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+std::string text(const json& v, const char* key) {
+    auto it = v.find(key);
+    return it != v.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// A board line from a game or a trick ({"mode","score",...}); `speeds` holds its speed.
+std::optional<Entry> entryOf(const json& from, const json& speeds, const char* kind) {
+    if (!from.is_object() || !isMode(from.value("mode", json())) ||
+        !from.value("score", json()).is_number_integer())
+        return std::nullopt;
+    Entry e;
+    e.mode = from["mode"];
+    e.kind = kind;
+    e.score = from["score"];
+    e.speed = number(speeds, "speed");
+    e.fastest = flag(speeds, "fastest");
+    return e;
+}
+
 // The board's lines of a verified run: per mode, its best game (the first of equals) and
 // its best trick.
 bool entriesOf(const json& v, Outcome& o, std::string& why) {
     std::map<std::string, Entry> best;
     for (const json& g : v.at("games")) {
-        if (!g.is_object() || !isMode(g.value("mode", json())) ||
-            !g.value("score", json()).is_number_integer()) {
+        auto e = entryOf(g, g, "score");
+        if (!e) {
             why = "a game of the verdict lacks its mode or score";
             return false;
         }
-        Entry e;
-        e.mode = g["mode"];
-        e.kind = "score";
-        e.score = g["score"];
-        e.speed = g.value("speed", json()).is_number_integer() ? g["speed"].get<int>() : 0;
-        e.fastest = g.value("fastest", false);
-        auto it = best.find(e.mode);
-        if (it == best.end() || e.score > it->second.score) best[e.mode] = e;
+        auto it = best.find(e->mode);
+        if (it == best.end() || e->score > it->second.score) best[e->mode] = *e;
     }
     for (auto& [mode, e] : best) o.entries.push_back(e);
     const json& trick = v.at("bestTrick");
     if (!trick.is_null()) {
-        if (!trick.is_object() || !isMode(trick.value("mode", json())) ||
-            !trick.value("score", json()).is_number_integer()) {
+        auto e = entryOf(trick, v, "trick");
+        if (!e) {
             why = "the verdict's best trick lacks its mode or score";
             return false;
         }
-        Entry e;
-        e.mode = trick["mode"];
-        e.kind = "trick";
-        e.score = trick["score"];
-        e.speed = v.value("speed", json()).is_number_integer() ? v["speed"].get<int>() : 0;
-        e.fastest = v.value("fastest", false);
-        e.trick = trick.dump();
-        o.entries.push_back(e);
+        e->trick = trick.dump();
+        o.entries.push_back(*e);
     }
     return true;
 }
@@ -132,18 +149,16 @@ Outcome judge(const ChildResult& child, const SandboxLimits& limits) {
 
     Outcome o;
     o.verdict = line;
-    o.program = v.value("program", json()).is_string() ? v["program"].get<std::string>() : "";
-    o.rules = v.value("rules", json()).is_number_integer() ? v["rules"].get<int>() : 0;
-    o.master = v.value("master", false) == true;
-    o.scriptedByPass = v.value("scriptedByPass", false) == true;
+    o.program = text(v, "program");
+    o.rules = number(v, "rules");
+    o.master = flag(v, "master");
+    o.scriptedByPass = flag(v, "scriptedByPass");
     if (verdict != "verified") {
-        std::string reason =
-            v.value("reason", json()).is_string() ? v["reason"].get<std::string>() : "";
+        std::string reason = text(v, "reason");
         o.reason = verdict + (reason.empty() ? "" : ": " + lastLine(reason));
         return o;
     }
-    std::string digest =
-        v.value("digest", json()).is_string() ? v["digest"].get<std::string>() : "";
+    std::string digest = text(v, "digest");
     if (!isHex64(digest)) {
         o.reason = "the verdict has no trace digest";
         return o;

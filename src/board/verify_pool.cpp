@@ -29,7 +29,7 @@ void VerifyPool::loop(int n) {
         std::optional<Claim> claim;
         try {
             claim = store_.claim(worker, nowSeconds(), options_.leaseSeconds);
-        } catch (const StoreError& e) {
+        } catch (const std::exception& e) {
             std::cerr << "moxyl-board: verifier " << worker << ": " << e.what() << "\n";
         }
         if (claim) {
@@ -62,7 +62,8 @@ void VerifyPool::verify(const Claim& claim) {
         std::cerr << "moxyl-board: run " << claim.id << " " << what
                   << (outcome.verified || f == Finish::lost ? "" : " (" + outcome.reason + ")")
                   << "\n";
-    } catch (const StoreError& e) {
+    } catch (const std::exception& e) {
+        // The store is away or full: the lease runs out and the run is taken again.
         std::cerr << "moxyl-board: run " << claim.id << ": keeping the outcome: " << e.what()
                   << "\n";
     }

@@ -46,6 +46,22 @@ TEST(Verdict, AVerifiedRunGivesItsBestGamePerModeAndItsBestTrick) {
     EXPECT_NE(o.entries[2].trick.find("\"flips\":1"), std::string::npos);
 }
 
+// Fields of the wrong type count as absent; none of them stops the verifier's thread.
+TEST(Verdict, TakesFieldsOfTheWrongTypeAsAbsent) {
+    board::Outcome o =
+        board::judge(exited(0, line("verified",
+                                    ",\"master\":1,\"fastest\":\"yes\",\"speed\":\"fast\","
+                                    "\"scriptedByPass\":null,\"program\":[],\"rules\":\"3\"")),
+                     {});
+    ASSERT_TRUE(o.verified) << o.reason;
+    EXPECT_FALSE(o.master);
+    EXPECT_FALSE(o.scriptedByPass);
+    EXPECT_EQ(o.program, "");
+    EXPECT_EQ(o.rules, 0);
+    EXPECT_EQ(o.entries.back().speed, 0);
+    EXPECT_FALSE(o.entries.back().fastest);
+}
+
 struct Refusal {
     int status;
     std::string out;
@@ -75,7 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"verdict\":\"verified\",\"digest\":\"" + digest +
                     "\",\"games\":[{\"mode\":\"moon\",\"score\":1}],\"bestTrick\":null}\n",
                 "mode or score"},
-        Refusal{0, "{\"verdict\":\"verified\",\"digest\":\"" + digest + "\"}\n", "games"}));
+        Refusal{0, "{\"verdict\":\"verified\",\"digest\":\"" + digest + "\"}\n", "games"},
+        Refusal{0,
+                "{\"verdict\":\"verified\",\"digest\":\"" + digest +
+                    "\",\"games\":[5],\"bestTrick\":null}\n",
+                "mode or score"},
+        Refusal{0,
+                "{\"verdict\":\"verified\",\"digest\":\"" + digest +
+                    "\",\"games\":[],\"bestTrick\":\"big\"}\n",
+                "best trick"}));
 
 TEST(Verdict, AKilledVerifierNamesTheLimitItRanInto) {
     board::SandboxLimits limits;
