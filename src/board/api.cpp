@@ -173,12 +173,14 @@ void serveKeys(Api& api, const Request& req, Response& res) {
 // Every reply: never sniffed into HTML, never framed, nothing to run. The API's replies
 // are not cached by anyone between.
 void secure(const Request& req, Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("X-Frame-Options", "DENY");
-    res.set_header("Referrer-Policy", "no-referrer");
-    if (!res.has_header("Content-Security-Policy"))
-        res.set_header("Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'");
-    if (req.path.rfind("/api/", 0) == 0) res.set_header("Cache-Control", "no-store");
+    auto once = [&res](const char* name, const char* value) {
+        if (!res.has_header(name)) res.set_header(name, value);
+    };
+    once("X-Content-Type-Options", "nosniff");
+    once("X-Frame-Options", "DENY");
+    once("Referrer-Policy", "no-referrer");
+    once("Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'");
+    if (req.path.rfind("/api/", 0) == 0) once("Cache-Control", "no-store");
 }
 
 // A handler whose store fails answers 503 and the server goes on.

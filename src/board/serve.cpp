@@ -125,13 +125,23 @@ int serve(const ServeOptions& o) {
     server.set_write_timeout(o.writeSeconds, 0);
     server.set_keep_alive_timeout(o.keepAliveSeconds);
     server.set_keep_alive_max_count(100);
-    server.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!ConnectionQueue::shedding()) return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 503;
-        res.set_header("Retry-After", "5");
-        res.set_header("Connection", "close");
-        res.set_content("{\"error\":\"the board is busy; try again soon\"}\n", "application/json");
-        return httplib::Server::HandlerResponse::Handled;
+    // Before a body is read: a connection turned away is answered 503, and a body without
+    // its length is refused, since this version of the library would take a chunked body
+    // of any size into memory before the payload limit could stop it.
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        auto refuse = [&res](int status, const char* error) {
+            res.status = status;
+            res.set_header("Connection", "close");
+            res.set_content(std::string("{\"error\":\"") + error + "\"}\n", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        if (ConnectionQueue::shedding()) {
+            res.set_header("Retry-After", "5");
+            return refuse(503, "the board is busy; try again soon");
+        }
+        if (req.has_header("Transfer-Encoding"))
+            return refuse(411, "send the body with its Content-Length");
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     Api api{*store, o.api, [&pool] { pool->poke(); }};
     addRoutes(server, api);

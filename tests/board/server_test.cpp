@@ -71,6 +71,12 @@ TEST_F(HostileBoard, AnswersBadRequestsWithTheirStatus) {
     EXPECT_EQ(none->status, 401);
     EXPECT_EQ(none->get_header_value("WWW-Authenticate"), "Bearer");
     EXPECT_EQ(submit(server, t, std::string(64 * 1024 + 1, 'x')).status, 413);
+    // A chunked body has no length to check before it is read: refused before it is read.
+    httplib::Headers chunked = {{"Authorization", "Bearer " + t}, {"Transfer-Encoding", "chunked"}};
+    auto longBody =
+        server.client().Post("/api/v1/runs", chunked, "6\r\ncrash\n\r\n0\r\n\r\n", "text/plain");
+    ASSERT_TRUE(longBody);
+    EXPECT_EQ(longBody->status, 411);
     EXPECT_EQ(submit(server, t, "").status, 400);
     httplib::Headers auth = {{"Authorization", "Bearer " + t}};
     auto json415 = server.client().Post("/api/v1/runs", auth, "loop\n", "application/json");
