@@ -131,10 +131,11 @@ Filter buildFilter() {
         ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 0) == 0;
     }
     const scmp_datum_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                                SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0)) == 0;
-    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                                SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0)) == 0;
+    // The flags are openat's third argument and open's second: none of the writing bits.
+    const scmp_arg_cmp openatReads{2, SCMP_CMP_MASKED_EQ, writing, 0};
+    const scmp_arg_cmp openReads{1, SCMP_CMP_MASKED_EQ, writing, 0};
+    ok = ok && seccomp_rule_add_array(ctx, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1, &openatReads) == 0;
+    ok = ok && seccomp_rule_add_array(ctx, SCMP_ACT_ALLOW, SCMP_SYS(open), 1, &openReads) == 0;
     int fd = ok ? memfd_create("seccomp-bpf", MFD_CLOEXEC) : -1;
     if (fd >= 0 && seccomp_export_bpf(ctx, fd) == 0) {
         off_t size = lseek(fd, 0, SEEK_END);
