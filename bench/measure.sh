@@ -12,12 +12,15 @@
 #    (bench/floor/window_floor.cpp, built here). RUNS=3 gives the median of three of each;
 #    ONLY=pattern plays only the window lines below that match it; a run that
 #    fails is reported and counts in no median;
-# 3. peak memory (largest resident set) of each run.
+# 3. peak memory (largest resident set) of each run;
+# 4. moxyl --verify of a short best run (some 700 retraces) beside the program's start
+#    alone (--headless --max-ticks 1): the mean of 50 of each.
 # Needs Xvfb, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xdotool time).
 set -eu
 # The game's own choice of how to draw the window, unless a run below asks otherwise.
 unset SDL_RENDER_DRIVER
 moxyl=$(cd "${1:-build/release}" && pwd)/moxyl
+replays=$(cd "$(dirname "$0")/../tests/scenario/replays" && pwd)
 floor=$(cd "$(dirname "$0")/floor" && pwd)/window_floor.cpp
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,6 +62,25 @@ awk -v p="$passes" -v t="$(seconds plain.time)" -v c="$(cpu plain.time)" \
     printf "  without the trace: %.2f s, %.0f passes/s (%.2f s of processor time: %.0f passes/s)\n", t, p / t, c, p / c
     printf "  with the trace:    %.2f s, %.0f passes/s (%.2f s of processor time: %.0f passes/s)\n", tt, p / tt, ct, p / ct }'
 echo "  peak memory: $(rss plain.time) KiB without the trace, $(rss traced.time) KiB with it"
+
+# The best run a game of tricks keeps for its score (runs/best-arcade-score.keys, 676
+# retraces), verified 50 times, beside 50 starts of the program that stop at once.
+meanMs() {  # the mean wall time of 50 runs of "$@", in milliseconds
+    start=$(date +%s%N)
+    n=0
+    while [ $n -lt 50 ]; do "$@" >/dev/null 2>&1 || true; n=$((n + 1)); done
+    echo $((($(date +%s%N) - start) / 50000)) | awk '{ printf "%.2f", $1 / 1000 }'
+}
+mkdir -p xdg
+XDG_DATA_HOME=$work/xdg "$moxyl" --user-data --init >/dev/null
+printf '2\r\n105\r\n' >xdg/moxyl/rqvtpz.ini
+XDG_DATA_HOME=$work/xdg "$moxyl" --user-data --headless --script "$replays/arcade_tricks.keys" >/dev/null 2>&1 || true
+best=xdg/moxyl/runs/best-arcade-score.keys
+fresh -1
+verified=$(meanMs "$moxyl" --verify "$best")
+started=$(meanMs "$moxyl" --headless --max-ticks 1)
+awk -v v="$verified" -v s="$started" -v ticks="$("$moxyl" --verify "$best" 2>/dev/null | sed 's/.*"ticks":\([0-9]*\).*/\1/')" 'BEGIN {
+    printf "--verify of a best run of %d retraces: %.2f ms; the start alone (--headless --max-ticks 1): %.2f ms; %.2fx\n", ticks, v, s, v / s }'
 
 # One run in a window on a virtual display of $screen: the game as it chooses to draw,
 # or with SDL_RENDER_DRIVER=$renderer; $size "fullscreen" starts it full screen

@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (script->clock) out += clockLine(*script->clock);
         if (script->startTick) out += tickLine(*script->startTick);
         if (script->end) out += endLine(*script->end);
+        if (script->master) out += *script->master ? "master 1\n" : "master 0\n";
+        if (script->program) out += "program " + *script->program + "\n";
+        if (script->rules) out += "rules " + std::to_string(*script->rules) + "\n";
         for (const RecordedFile& f : script->files) out += fileLine(f);
         for (const ScriptKey& k : script->keys) out += entryLine(k);
         std::optional<KeyScript> back = parseKeyScript(out, kName, error);
@@ -89,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(sameKeys(back->keys, script->keys), "the keys survive, in order");
         FUZZ_CHECK(back->startTick == script->startTick && back->end == script->end,
                    "the start tick and the end survive");
+        FUZZ_CHECK(back->master == script->master, "the code word's effect survives");
+        FUZZ_CHECK(back->program == script->program && back->rules == script->rules,
+                   "the program and rules versions survive");
         FUZZ_CHECK(back->files.size() == script->files.size(), "the files survive");
         for (std::size_t i = 0; i < script->files.size(); ++i) {
             FUZZ_CHECK(back->files[i].name == script->files[i].name &&

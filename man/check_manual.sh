@@ -23,7 +23,7 @@ for option in $options; do
   grep -qF -- "$escaped" "$page" || fail "the page does not describe $option"
 done
 
-version=$("$moxyl" --version | grep -o '[0-9][0-9.]*$')
+version=$("$moxyl" --version | head -n 1 | grep -o '[0-9][0-9.]*$')
 grep -q "^\.TH MOXYL \"6\" \"[^\"]*\" \"moxyl $version\"" "$page" ||
   fail "the page's title does not give version $version"
 

@@ -32,28 +32,35 @@ NATIVE=$WORK/native
    >"$WORK/native-configure.log" 2>&1 || { cat "$WORK/native-configure.log"; exit 1; }
  cmake --build "$NATIVE" --target moxyl_make_icon -j "$JOBS" >"$WORK/native-build.log" 2>&1 ||
    { cat "$WORK/native-build.log"; exit 1; })
-# giflib for the clips: Debian's source package, fetched once into the build tree from
-# the Debian archive with an apt configuration of its own (the system's is not touched)
-# and unpacked with Debian's patches applied (dpkg-source).
-GIFLIB=$WORK/giflib
-if [ ! -f "$GIFLIB/source/egif_lib.c" ]; then
-  echo "web: fetching giflib's Debian source package into $GIFLIB"
-  rm -rf "$GIFLIB"
-  mkdir -p "$GIFLIB/apt/lists/partial" "$GIFLIB/apt/cache/archives/partial" "$GIFLIB/apt/etc" "$GIFLIB/get"
+# giflib for the clips and nettle for the digest of a run's trace: Debian's source
+# packages, each fetched once into the build tree from the Debian archive with an apt
+# configuration of its own (the system's is not touched) and unpacked with Debian's
+# patches applied (dpkg-source). fetch_source PACKAGE FILE: its folder, holding FILE,
+# becomes $WORK/PACKAGE/source.
+fetch_source() {
+  package=$1 marker=$2 home=$WORK/$1
+  [ -f "$home/source/$marker" ] && return 0
+  echo "web: fetching $package's Debian source package into $home"
+  rm -rf "$home"
+  mkdir -p "$home/apt/lists/partial" "$home/apt/cache/archives/partial" "$home/apt/etc" "$home/get"
   printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    >"$GIFLIB/apt/etc/debian-sources.sources"
-  APT_OWN="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$GIFLIB/apt/etc \
-    -o Dir::State::Lists=$GIFLIB/apt/lists -o Dir::Cache=$GIFLIB/apt/cache -o Debug::NoLocking=1"
+    >"$home/apt/etc/debian-sources.sources"
+  APT_OWN="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$home/apt/etc \
+    -o Dir::State::Lists=$home/apt/lists -o Dir::Cache=$home/apt/cache -o Debug::NoLocking=1"
   # shellcheck disable=SC2086
-  apt-get $APT_OWN update >"$GIFLIB/fetch.log" 2>&1 &&
-    (cd "$GIFLIB/get" && apt-get $APT_OWN source giflib) >>"$GIFLIB/fetch.log" 2>&1 ||
-    { cat "$GIFLIB/fetch.log"; echo "web: could not fetch giflib's source (see above)"; exit 1; }
-  found=$(find "$GIFLIB/get" -maxdepth 2 -name egif_lib.c | head -n 1)
-  [ -n "$found" ] || { echo "web: giflib's source package holds no egif_lib.c"; exit 1; }
-  mv "$(dirname "$found")" "$GIFLIB/source"
-fi
+  apt-get $APT_OWN update >"$home/fetch.log" 2>&1 &&
+    (cd "$home/get" && apt-get $APT_OWN source "$package") >>"$home/fetch.log" 2>&1 ||
+    { cat "$home/fetch.log"; echo "web: could not fetch $package's source (see above)"; exit 1; }
+  found=$(find "$home/get" -maxdepth 2 -name "$marker" | head -n 1)
+  [ -n "$found" ] || { echo "web: $package's source package holds no $marker"; exit 1; }
+  mv "$(dirname "$found")" "$home/source"
+}
+fetch_source giflib egif_lib.c
+fetch_source nettle sha256.c
+GIFLIB=$WORK/giflib
+NETTLE=$WORK/nettle
 emcmake cmake -S web -B "$WORK" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WEB_OUTPUT="$OUT" \
-  -DMOXYL_GIFLIB_SOURCE="$GIFLIB/source" -DMOXYL_ICON_TOOL="$NATIVE/moxyl_make_icon" >"$WORK/configure.log" ||
+  -DMOXYL_GIFLIB_SOURCE="$GIFLIB/source" -DMOXYL_NETTLE_SOURCE="$NETTLE/source" -DMOXYL_ICON_TOOL="$NATIVE/moxyl_make_icon" >"$WORK/configure.log" ||
   { cat "$WORK/configure.log"; exit 1; }
 cmake --build "$WORK" -j "$JOBS"
 echo "web: the page is in $OUT (make serve-web serves it)"

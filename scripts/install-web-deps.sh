@@ -1,19 +1,21 @@
 #!/bin/sh
 # Installs what the browser build and its test need, and only what is missing:
 # Debian's WebAssembly toolchain (emscripten, with node-acorn), what fetches giflib's
-# Debian source package (dpkg-dev, debian-archive-keyring), the native compiler
+# and nettle's Debian source packages (dpkg-dev, debian-archive-keyring), the native compiler
 # and libraries that build the icon painter (the page's icons are the game's own),
+# nlohmann-json's headers (a verification's line, in the page too),
 # Chromium, Node.js and npm, then the test's pinned npm packages
 # (web/package-lock.json) into web/node_modules. Uses sudo when not run as root. One
 # line a step; what apt and npm print goes to a log, named with its last lines if a step
 # fails (scripts/install-steps.sh).
 set -e
 cd "$(dirname "$0")/.."
-PACKAGES="emscripten node-acorn cmake make g++ pkg-config libpng-dev libcli11-dev chromium"
-# giflib's Debian source package for the clips: apt-get source, checked against Debian's
-# archive keys and unpacked with Debian's patches by dpkg-dev; the test decodes the
-# clips with python3-pil.
-PACKAGES="$PACKAGES libgif-dev dpkg-dev debian-archive-keyring python3-pil"
+PACKAGES="emscripten node-acorn cmake make g++ pkg-config libpng-dev libcli11-dev nlohmann-json3-dev chromium"
+# giflib's and nettle's Debian source packages for the clips and the runs' digests:
+# apt-get source, checked against Debian's archive keys and unpacked with Debian's
+# patches by dpkg-dev (the icon painter's native build links both: libgif-dev,
+# nettle-dev); the test decodes the clips with python3-pil.
+PACKAGES="$PACKAGES libgif-dev nettle-dev dpkg-dev debian-archive-keyring python3-pil"
 # Node.js and npm may come from elsewhere than Debian; any that runs will do.
 command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
 command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

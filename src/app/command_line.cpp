@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
 
 #include "harness/run_keeper.h"
+#include "harness/versions.h"
 
 namespace {
 
-constexpr const char* kVersion = "MOXYL II 2.0.0";
+// The program's version, then the rules its recordings play under.
+const std::string kVersion =
+    std::string("MOXYL II ") + kProgramVersion + "\nrules " + std::to_string(kRulesVersion);
 
 // Where an output goes: its absolute place with the links of its existing part followed,
 // and the file already there (by device and inode, through any other name).
@@ -76,32 +80,29 @@ std::optional<ShotRequest> parseShot(const std::string& text) {
     auto [stop, ec] = std::from_chars(begin, end, shot.at);
     if (ec != std::errc() || stop != end || shot.at < 0) return std::nullopt;
     shot.file = text.substr(colon + 1);
-    if (shot.file.size() < 5 || shot.file.substr(shot.file.size() - 4) != ".png") return std::nullopt;
+    if (shot.file.size() < 5 || shot.file.substr(shot.file.size() - 4) != ".png")
+        return std::nullopt;
     return shot;
 }
 
-ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
-    CommandLine line;
-    std::vector<std::string> shots;
-    std::vector<std::string> clips;
-    std::vector<std::string> words;
+namespace {
+
+// What CLI11 reads before it becomes part of the CommandLine: the values checked or
+// parsed further once every option is read, and whether the optional ones were given.
+struct RawOptions {
+    std::vector<std::string> shots, clips, words;
     uint64_t seed = 0;
     double clock = 0;
     int64_t maxTicks = 0;
+    CLI::Option* seedOption = nullptr;
+    CLI::Option* clockOption = nullptr;
+    CLI::Option* maxOption = nullptr;
+};
 
-    CLI::App app{"MOXYL II: ride at the ramps, flip, roll, spin and land it.", "moxyl"};
-    app.set_version_flag("--version", kVersion);
-    app.add_flag("--headless", line.headless, "no window and no sound; time runs as fast as possible");
-    app.add_option("--script", line.script, "take keys from FILE")->type_name("FILE");
-    app.add_option("--record", line.record,
-                   "write the seed, the start time of day and every key with its tick to FILE")
-        ->type_name("FILE");
-    auto* seedOption = app.add_option("--seed", seed, "seed of the random generator")
-                           ->type_name("N")
-                           ->check(CLI::NonNegativeNumber);
-    // A day has 86400 seconds and the clock wraps at midnight, so 86400 itself is
-    // refused; written as a test that also refuses a NaN.
-    const CLI::Validator dayClock(
+// A day has 86400 seconds and the clock wraps at midnight, so 86400 itself is refused;
+// written as a test that also refuses a NaN.
+const CLI::Validator& dayClock() {
+    static const CLI::Validator validator(
         [](const std::string& text) -> std::string {
             double v = 0;
             if (!CLI::detail::lexical_cast(text, v)) return "'" + text + "' is not a number";
@@ -111,28 +112,46 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             return {};
         },
         "");
-    auto* clockOption = app.add_option("--clock", clock,
-                                       "start time of day, seconds since midnight: "
-                                       "0 up to but not including 86400")
-                            ->type_name("SECONDS")
-                            ->check(dayClock);
+    return validator;
+}
+
+// The headless harness: keys from a script, the recording, the trace, screenshots, limits.
+void addHarnessOptions(CLI::App& app, CommandLine& line, RawOptions& raw) {
+    app.add_flag("--headless", line.headless,
+                 "no window and no sound; time runs as fast as possible");
+    app.add_option("--script", line.script, "take keys from FILE")->type_name("FILE");
+    app.add_option("--record", line.record,
+                   "write the seed, the start time of day and every key with its tick to FILE")
+        ->type_name("FILE");
+    raw.seedOption = app.add_option("--seed", raw.seed, "seed of the random generator")
+                         ->type_name("N")
+                         ->check(CLI::NonNegativeNumber);
+    raw.clockOption = app.add_option("--clock", raw.clock,
+                                     "start time of day, seconds since midnight: "
+                                     "0 up to but not including 86400")
+                          ->type_name("SECONDS")
+                          ->check(dayClock());
     app.add_option("--trace", line.trace, "write one JSON line per pass of the frame loop")
         ->type_name("FILE");
-    app.add_option("--shot", shots, "write a screenshot (tN or fN); may be given several times")
+    app.add_option("--shot", raw.shots, "write a screenshot (tN or fN); may be given several times")
         ->type_name("WHEN:FILE.png")
         // One value each time: a greedy --shot would swallow the code word after it.
         ->expected(1)
         ->allow_extra_args(false)
         ->take_all();
-    auto* maxOption = app.add_option("--max-ticks", maxTicks, "end the program after N retraces")
-                          ->type_name("N")
-                          ->check(CLI::NonNegativeNumber);
+    raw.maxOption = app.add_option("--max-ticks", raw.maxTicks, "end the program after N retraces")
+                        ->type_name("N")
+                        ->check(CLI::NonNegativeNumber);
+}
+
+// Recordings watched, clipped and verified.
+void addRecordingOptions(CLI::App& app, CommandLine& line, RawOptions& raw) {
     app.add_option("--watch", line.watch,
                    "play a recording in the window, the player's keys ignored but Space (pause), "
                    "Right and Left (faster, slower) and Esc; NAME is last or a best run "
                    "(best-arcade-score, best-arcade-trick, best-sim-score, best-sim-trick)")
         ->type_name("FILE|NAME");
-    app.add_option("--clip", clips,
+    app.add_option("--clip", raw.clips,
                    "write an animated GIF of the screen from FROM to TO (each tN or fN); may be "
                    "given several times")
         ->type_name("FROM-TO:FILE.gif")
@@ -141,6 +160,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
            "--clip-best", line.clipBest,
            "write NAME.gif: the last five seconds of a best run up to its landing, headless")
         ->type_name("NAME");
+    app.add_option("--verify", line.verify,
+                   "play the recording FILE headless as the proof of its game, its data files in "
+                   "memory, writing nothing; print one line of JSON (the verdict, the scores, "
+                   "the trace's SHA-256). Status 0 verified, 2 malformed, 3 other rules or not "
+                   "ending where it says")
+        ->type_name("FILE");
+}
+
+// The window, and the data folder.
+void addWindowAndFolderOptions(CLI::App& app, CommandLine& line) {
     app.add_flag("--fullscreen", line.fullscreen, "start in full screen");
     app.add_flag("--contrast", line.contrast,
                  "show the window's colours in the readable-contrast view (as 'contrast on' in "
@@ -154,14 +183,79 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--user-data", line.userData,
                  "run in the user data folder ($XDG_DATA_HOME/moxyl, else ~/.local/share/moxyl), "
                  "creating it and its files on first use");
-    app.add_option("words", words, "the command-line tail")->type_name("[code word]");
+}
+
+// The screenshots and clips asked for; the first that is not of their form, as a message.
+std::optional<std::string> takeOutputs(const RawOptions& raw, CommandLine& line) {
+    for (const std::string& text : raw.shots) {
+        std::optional<ShotRequest> shot = parseShot(text);
+        if (!shot) return "--shot: '" + text + "' is not WHEN:FILE.png (WHEN is tN or fN)";
+        line.shots.push_back(*shot);
+    }
+    for (const std::string& text : raw.clips) {
+        std::string why;
+        std::optional<ClipRequest> clip = parseClip(text, why);
+        if (!clip) return "--clip: '" + text + "': " + why;
+        line.clips.push_back(*clip);
+    }
+    return std::nullopt;
+}
+
+// One recording to play at most, and a best run by a name it has.
+std::optional<std::string> checkRecordingChoice(const CommandLine& line) {
+    if (!line.watch.empty() && !line.script.empty()) {
+        return "--watch and --script: give one of them";
+    }
+    if (!line.clipBest.empty() && (!line.watch.empty() || !line.script.empty())) {
+        return "--clip-best plays its own recording: no --watch or --script beside it";
+    }
+    if (!line.clipBest.empty()) {
+        const std::vector<std::string>& names = bestRunNames();
+        if (std::find(names.begin(), names.end(), line.clipBest) == names.end()) {
+            return "--clip-best: '" + line.clipBest +
+                   "' is not a best run (best-arcade-score, best-arcade-trick, "
+                   "best-sim-score or best-sim-trick)";
+        }
+    }
+    return std::nullopt;
+}
+
+// --verify plays the recording as it is: nothing of the command line may change its game
+// (a seed, a clock, a code word, a limit) or write a file.
+std::optional<std::string> checkVerifyAlone(const CLI::App& app, const CommandLine& line,
+                                            const RawOptions& raw) {
+    if (line.verify.empty()) return std::nullopt;
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (option->count() == 0 || name == "--verify" || name == "--headless" || name == "words") {
+            continue;
+        }
+        return "--verify plays the recording as it is: no " + name + " beside it";
+    }
+    if (!raw.words.empty()) {
+        return "--verify follows the recording's code word: no words beside it";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    RawOptions raw;
+    CLI::App app{"MOXYL II: ride at the ramps, flip, roll, spin and land it.", "moxyl"};
+    app.set_version_flag("--version", kVersion);
+    addHarnessOptions(app, line, raw);
+    addRecordingOptions(app, line, raw);
+    addWindowAndFolderOptions(app, line);
+    app.add_option("words", raw.words, "the command-line tail")->type_name("[code word]");
     app.footer(
         "Keys in play: Space gas/front flip, B brake/back flip, H and G roll, V and N spin,\n"
         "Q stand/rocket air, M kickout, Enter turbo (Arcade), Esc leaves.\n"
         "In a window: F1 help, Pause pauses, F11 full screen, F12 screenshot (to shots/).\n"
         "Exit status: 0 normal end, 1 a records or settings file is missing or unusable, or\n"
         "an output (screenshot, clip, recording, trace) not made whole, 2 a wrong command line\n"
-        "or key script.");
+        "or key script; --verify: 0 verified, 2 malformed, 3 other rules or a mismatch.");
 
     try {
         app.parse(argc, argv);
@@ -176,50 +270,19 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return {std::nullopt, 2};
     }
 
-    for (const std::string& text : shots) {
-        std::optional<ShotRequest> shot = parseShot(text);
-        if (!shot) {
-            std::cerr << "moxyl: --shot: '" << text << "' is not WHEN:FILE.png (WHEN is tN or fN)\n"
-                      << "Run with --help for more information.\n";
-            return {std::nullopt, 2};
-        }
-        line.shots.push_back(*shot);
-    }
-    for (const std::string& text : clips) {
-        std::string why;
-        std::optional<ClipRequest> clip = parseClip(text, why);
-        if (!clip) {
-            std::cerr << "moxyl: --clip: '" << text << "': " << why << "\n"
-                      << "Run with --help for more information.\n";
-            return {std::nullopt, 2};
-        }
-        line.clips.push_back(*clip);
-    }
     auto wrong = [](const std::string& what) {
         std::cerr << "moxyl: " << what << "\nRun with --help for more information.\n";
         return ParsedCommandLine{std::nullopt, 2};
     };
+    if (std::optional<std::string> alone = checkVerifyAlone(app, line, raw)) return wrong(*alone);
+    if (std::optional<std::string> bad = takeOutputs(raw, line)) return wrong(*bad);
     if (std::optional<std::string> twice = outputNamedTwice(line)) return wrong(*twice);
-    if (!line.watch.empty() && !line.script.empty()) {
-        return wrong("--watch and --script: give one of them");
-    }
-    if (!line.clipBest.empty() && (!line.watch.empty() || !line.script.empty())) {
-        return wrong("--clip-best plays its own recording: no --watch or --script beside it");
-    }
-    if (!line.clipBest.empty()) {
-        bool known = false;
-        for (const std::string& name : bestRunNames()) known = known || name == line.clipBest;
-        if (!known) {
-            return wrong("--clip-best: '" + line.clipBest +
-                         "' is not a best run (best-arcade-score, best-arcade-trick, "
-                         "best-sim-score or best-sim-trick)");
-        }
-    }
-    if (*seedOption) line.seed = seed;
-    if (*clockOption) line.clock = clock;
-    if (*maxOption) line.maxTicks = maxTicks;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        line.tail += (i ? " " : "") + words[i];
+    if (std::optional<std::string> choice = checkRecordingChoice(line)) return wrong(*choice);
+    if (*raw.seedOption) line.seed = raw.seed;
+    if (*raw.clockOption) line.clock = raw.clock;
+    if (*raw.maxOption) line.maxTicks = raw.maxTicks;
+    for (std::size_t i = 0; i < raw.words.size(); ++i) {
+        line.tail += (i ? " " : "") + raw.words[i];
     }
     return {line, 0};
 }

@@ -22,6 +22,7 @@ struct CommandLine {
     std::string watch;               // --watch FILE, or last, best-arcade-score, ...
     std::vector<ClipRequest> clips;  // --clip
     std::string clipBest;            // --clip-best best-sim-trick, ...
+    std::string verify;              // --verify FILE: play it as a proof, print the verdict
     std::optional<uint64_t> seed;
     std::optional<double> clock;
     std::optional<int64_t> maxTicks;

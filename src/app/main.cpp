@@ -14,8 +14,10 @@
 #include "app/play.h"
 #include "app/shots_folder.h"
 #include "app/user_data.h"
+#include "app/verify_command.h"
 #include "app/view_file.h"
 #include "app/watch.h"
+#include "game/startup.h"
 #include "harness/key_script.h"
 #include "harness/run_keeper.h"
 #include "harness/screenshot.h"
@@ -96,7 +98,7 @@ int playOn(const CommandLine& line, const Folders& folders, Play p, DataFolder d
                    "\nIs there a display? To run without one, use --headless.");
         return 1;
     }
-    return play(line, std::move(backend), std::move(p), std::move(data));
+    return play(std::move(backend), std::move(p), std::move(data));
 }
 
 // The start folder, and the user data folder where this environment has one (made, with
@@ -142,6 +144,9 @@ Play planPlay(const CommandLine& line, const KeyScript* script) {
     p.harness.writeShot = writeIndexedPng;
     if (line.maxTicks) p.harness.maxTicks = line.maxTicks;
     p.clips = line.clips;
+    // A replay follows what the recording says of the code word, not the command line.
+    p.tail = script ? tailFor(*script, line.tail) : line.tail;
+    p.harness.master = isMasterCode(p.tail);
     return p;
 }
 
@@ -151,6 +156,8 @@ int main(int argc, char** argv) {
     ParsedCommandLine parsed = parseCommandLine(argc, argv);
     if (!parsed.line) return parsed.status;
     CommandLine& line = *parsed.line;
+    // Before any folder is looked at: a verification reads its one file and writes nothing.
+    if (!line.verify.empty()) return verifyCommand(line.verify);
     Folders folders;
     if (!findFolders(line, folders)) return 1;
     DataFolder home = folders.home();
@@ -171,8 +178,8 @@ int main(int argc, char** argv) {
         watched = *found;
         if (!line.clipBest.empty()) {
             line.headless = true;
-            line.clips.push_back(
-                ClipRequest{{}, {}, (std::filesystem::path(folders.start) / line.clipBest).string() + ".gif"});
+            line.clips.push_back(ClipRequest{
+                {}, {}, (std::filesystem::path(folders.start) / line.clipBest).string() + ".gif"});
         }
     }
     const std::string& scriptFile = watched.empty() ? line.script : watched;
@@ -214,7 +221,7 @@ int main(int argc, char** argv) {
     if (!line.clipBest.empty()) {
         std::string error;
         std::optional<ClipRequest> clip =
-            bestRunClip(p, files, line.clipBest, p.clips.back().file, line.tail, error);
+            bestRunClip(p, files, line.clipBest, p.clips.back().file, error);
         if (!clip) {
             printError("--clip-best: " + error);
             return 1;

@@ -5,7 +5,7 @@
 
 #include "game/program.h"
 
-int play(const CommandLine& line, std::unique_ptr<Backend> backend, Play p, DataFolder data) {
+int play(std::unique_ptr<Backend> backend, Play p, DataFolder data) {
     // The data files as the program starts, for the recordings to carry.
     std::vector<RecordedFile> files = dataFilesIn(data);
     if (!p.harness.recordFile.empty()) p.harness.recordFiles = files;
@@ -34,7 +34,7 @@ int play(const CommandLine& line, std::unique_ptr<Backend> backend, Play p, Data
 
     Machine machine(std::move(backend), p.setup, std::move(data));
     recorder->attach(machine, machineWatcher);
-    int status = recorder->finish(runToEnd(machine, line.tail, passWatcher));
+    int status = recorder->finish(runToEnd(machine, p.tail, passWatcher));
     if (keeper) keeper->finish(machine);
     for (auto& clip : clips) {
         if (!clip->finish(machine) && status == 0) status = 1;

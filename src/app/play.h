@@ -21,7 +21,8 @@ struct Play {
     std::vector<ClipRequest> clips;
     std::optional<RunsKept> runsKept;  // keep every run in runs/ of the user data folder
     std::string watched;               // the name of the recording watched, if any
+    std::string tail;                  // the command-line tail the game starts with
 };
 
 // Plays `p` on `backend` in `data` and returns the exit status.
-int play(const CommandLine& line, std::unique_ptr<Backend> backend, Play p, DataFolder data);
+int play(std::unique_ptr<Backend> backend, Play p, DataFolder data);

@@ -60,7 +60,7 @@ std::vector<RecordedFile> filesForReplay(const std::vector<RecordedFile>& record
 
 std::optional<ClipRequest> bestRunClip(const Play& p, const std::vector<RecordedFile>& files,
                                        const std::string& best, const std::string& file,
-                                       const std::string& tail, std::string& error) {
+                                       std::string& error) {
     constexpr int64_t kClipTicks = 5 * 60;
     RecorderSetup harness = p.harness;
     harness.recordFile.clear();
@@ -70,7 +70,7 @@ std::optional<ClipRequest> bestRunClip(const Play& p, const std::vector<Recorded
     LandingFinder finder(recorder, best.ends_with("-trick"));
     Machine machine(makeHeadlessBackend(), p.setup, memoryFolderOf(files));
     recorder.attach(machine);
-    int status = runToEnd(machine, tail, &finder);
+    int status = runToEnd(machine, p.tail, &finder);
     if (status != 0 || !finder.landingTick()) {
         error = "the recording does not reach the landing of its record";
         return std::nullopt;

@@ -28,4 +28,4 @@ std::vector<RecordedFile> filesForReplay(const std::vector<RecordedFile>& record
 // `best`, found by playing the recording of `p` once headless on the files `files`.
 std::optional<ClipRequest> bestRunClip(const Play& p, const std::vector<RecordedFile>& files,
                                        const std::string& best, const std::string& file,
-                                       const std::string& tail, std::string& error);
+                                       std::string& error);

@@ -14,6 +14,7 @@
 #include "app/data_files.h"
 #include "app/web_runs.h"
 #include "game/program.h"
+#include "game/startup.h"
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
 #include "harness/run_keeper.h"
@@ -61,8 +62,7 @@ RunsKept runsKept(const DataFolder& folder) {
     RunsKept keep = readRunsKept(path, warning);
     if (!warning.empty()) printError(warning);
     std::string error;
-    if (!had && std::ifstream(path).good() &&
-        !persistWebFile(kRunsSettingsFile, error)) {
+    if (!had && std::ifstream(path).good() && !persistWebFile(kRunsSettingsFile, error)) {
         printError(std::string(kRunsSettingsFile) +
                    ": could not be kept in the browser's storage: " + error);
     }
@@ -74,7 +74,9 @@ int play(const std::string& tail, DataFolder folder) {
     setup.startTimeOfDay = webLocalTimeOfDay();
     // Every program run is recorded into runs/, as on the PC with its user data folder.
     std::vector<RecordedFile> files = dataFilesIn(folder);
-    Recorder recorder(RecorderSetup{}, setup);
+    RecorderSetup harness;
+    harness.master = isMasterCode(tail);
+    Recorder recorder(std::move(harness), setup);
     RunKeeper keeper(recorder, folder.path(), runsKept(folder), setup, std::move(files),
                      browserRunStorage());
     CrashClipOffer offer(keeper, tail);

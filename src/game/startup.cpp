@@ -31,6 +31,8 @@ bool isMasterCode(std::string_view tail) {
     return true;
 }
 
+std::string masterTail() { return std::string(kCodeWord); }
+
 void startUp(GameState& g, Machine& m, std::string_view tail) {
     // 1. The arrays come with the record, all zero (the caller resets it).
     // 2. Seed the random generator.

@@ -2,6 +2,7 @@
 // over) and the first frame of play.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "machine/machine.h"
@@ -10,4 +11,6 @@
 // The hidden code word: the tail, leading blanks removed and folded to lower
 // case, starts with these 14 letters.
 bool isMasterCode(std::string_view tail);
+// A tail that gives the code word's effect, for a replay of a game that had it.
+std::string masterTail();
 void startUp(GameState& g, Machine& m, std::string_view tail);

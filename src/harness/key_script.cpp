@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
+#include "game/startup.h"
 #include "harness/key_names.h"
 #include "machine/files.h"
 #include "machine/shown_bytes.h"
@@ -108,10 +110,13 @@ public:
         }
         if (e.word == "seed") return readSeed(e.rest);
         if (e.word == "clock") return readClock(e.rest);
+        if (e.word == "master") return readMaster(e.rest);
+        if (e.word == "program") return readProgram(e.rest);
+        if (e.word == "rules") return readRules(e.rest);
         if (e.word == "tick" || e.word == "end") return readTickOrEnd(e.word, e.rest);
         if (e.word[0] == 't' || e.word[0] == 'f') return readKey(e.word, e.rest);
         return fail("unknown entry " + quoted(e.word) +
-                    " (expected seed, clock, tick, end, file, tN or fN)");
+                    " (expected program, rules, seed, clock, master, tick, end, file, tN or fN)");
     }
 
     KeyScript script;
@@ -165,6 +170,42 @@ private:
         return true;
     }
 
+    bool readMaster(std::string_view rest) {
+        if (rest != "0" && rest != "1") {
+            return fail("master needs 1 (the code word given) or 0, found " + quoted(rest));
+        }
+        if (script.master) return fail("master is given twice");
+        script.master = rest == "1";
+        return true;
+    }
+
+    bool readProgram(std::string_view rest) {
+        const bool plain = rest.size() <= kMaxProgramVersionLength &&
+                           std::all_of(rest.begin(), rest.end(), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' ||
+                                      c == '+' || c == '-' || c == '~';
+                           });
+        if (!plain) {
+            return fail("program needs a version of at most " +
+                        std::to_string(kMaxProgramVersionLength) +
+                        " letters, digits and . + - ~, found " + quoted(rest));
+        }
+        if (script.program) return fail("program is given twice");
+        script.program = std::string(rest);
+        return true;
+    }
+
+    bool readRules(std::string_view rest) {
+        int64_t rules = 0;
+        if (!parseWhole(rest, rules) || rules < 0 || rules > kMostRulesVersion) {
+            return fail("rules needs a whole number from 0 to " +
+                        std::to_string(kMostRulesVersion) + ", found " + quoted(rest));
+        }
+        if (script.rules) return fail("rules is given twice");
+        script.rules = rules;
+        return true;
+    }
+
     bool readTickOrEnd(std::string_view word, std::string_view rest) {
         int64_t tick = 0;
         if (!parseWhole(rest, tick) || tick < 0) {
@@ -178,7 +219,8 @@ private:
             }
             script.startTick = tick;
         } else {
-            if (tick - startTick_ > kMostScriptRetraces) return beyondTheWeek("end " + std::to_string(tick), false);
+            if (tick - startTick_ > kMostScriptRetraces)
+                return beyondTheWeek("end " + std::to_string(tick), false);
             script.end = tick;
         }
         return true;
@@ -186,8 +228,8 @@ private:
 
     // `what` names the moment: "end 36288001", "t36288001".
     bool beyondTheWeek(const std::string& what, bool atPass) {
-        return fail(what + ": more than a week (" +
-                    std::to_string(kMostScriptRetraces) + " retraces) after the start (" +
+        return fail(what + ": more than a week (" + std::to_string(kMostScriptRetraces) +
+                    " retraces) after the start (" +
                     (atPass ? "pass 0" : "tick " + std::to_string(startTick_)) +
                     "); a script asks for a week of play at most");
     }
@@ -308,4 +350,21 @@ std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& err
         return std::nullopt;
     }
     return parseKeyScript(*text, path, error);
+}
+
+std::string tailFor(const KeyScript& script, const std::string& given) {
+    if (!script.master) return given;
+    return *script.master ? masterTail() : std::string();
+}
+
+ScriptReplay replayOf(KeyScript& script) {
+    ScriptReplay r;
+    r.machine.startTimeOfDay = script.clock.value_or(0);
+    r.machine.firstSeed = script.seed;
+    r.machine.startTick = script.startTick.value_or(0);
+    r.harness.script = std::move(script.keys);
+    r.harness.scripted = true;
+    r.harness.maxTicks = script.end;
+    r.harness.master = script.master.value_or(false);
+    return r;
 }

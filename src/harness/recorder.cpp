@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "harness/key_names.h"
+#include "harness/recording_head.h"
 #include "harness/trace.h"
 
 namespace {
@@ -27,10 +28,8 @@ Recorder::Recorder(RecorderSetup setup, const MachineSetup& machine) : setup_(st
             throw ProgramEnd{2, setup_.recordFile + ": cannot write the recording: " + error};
         }
         // The first start seeds from the clock when no seed is given; say so explicitly.
-        std::string head = seedLine(firstSeedOf(machine)) + clockLine(machine.startTimeOfDay);
-        if (machine.startTick != 0) head += tickLine(machine.startTick);
-        for (const RecordedFile& file : setup_.recordFiles) head += fileLine(file);
-        writeRecording(head);
+        writeRecording(recordingHead({firstSeedOf(machine), machine.startTimeOfDay, setup_.master,
+                                      machine.startTick, &setup_.recordFiles}));
     }
     if (!setup_.traceFile.empty() && !trace_.open(setup_.traceFile, error)) {
         throw ProgramEnd{2, setup_.traceFile + ": cannot write the trace: " + error};
@@ -109,6 +108,7 @@ void Recorder::retraceEnded(Machine& m) {
     lastTick_ = m.tick();
     takeScriptKeysAtTick(m);
     if (tickLimit_ >= 0 && m.tick() >= tickLimit_) {
+        stoppedAtLimit_ = true;
         throw ProgramEnd{0, "stopped after " + std::to_string(m.tick()) + " retraces"};
     }
 }

@@ -71,6 +71,7 @@ struct RecorderSetup {
     std::optional<int64_t> maxTicks;  // --max-ticks
     std::vector<RecordedFile> recordFiles;  // the data files the recording starts with
     bool endAfterScript = false;            // in a window too, end after the script as headless
+    bool master = false;                    // the code word's effect, which recordings name
 };
 
 // The pass under way, as the trace reports it.
@@ -93,6 +94,11 @@ public:
     void attach(Machine& m, MachineWatcher* outer = nullptr);
 
     const PassMoment& moment() const { return moment_; }
+    // Whether the program plays with the code word's effect.
+    bool master() const { return setup_.master; }
+    // The run was stopped by its tick limit (--max-ticks, the script's end or its own
+    // limit), at the end of the machine's last retrace.
+    bool stoppedAtLimit() const { return stoppedAtLimit_; }
 
     // Closes the recording and the trace at the end of the program and returns the exit
     // status: `status`, or 1 when a screenshot or a late write failed (already reported)
@@ -133,6 +139,7 @@ private:
     int64_t tickLimit_ = -1;
     bool headless_ = false;
     bool outputFailed_ = false;
+    bool stoppedAtLimit_ = false;
     OutputFile record_;
     OutputFile trace_;
 };

@@ -27,14 +27,9 @@ std::optional<std::string> clipOfRun(const std::string& recording, const std::st
                                      std::string& error) {
     std::optional<KeyScript> script = parseKeyScript(recording, "the run", error);
     if (!script) return std::nullopt;
-    MachineSetup setup;
-    setup.startTimeOfDay = script->clock.value_or(0);
-    setup.firstSeed = script->seed;
-    setup.startTick = script->startTick.value_or(0);
-    RecorderSetup harness;
-    harness.script = std::move(script->keys);
-    harness.scripted = true;
-    harness.maxTicks = script->end;
+    ScriptReplay replay = replayOf(*script);
+    const MachineSetup& setup = replay.machine;
+    RecorderSetup& harness = replay.harness;
     // The GIF goes through a file of its own in the system's temporary folder.
     std::string file = (std::filesystem::temp_directory_path() / "moxyl-run-clip-XXXXXX").string();
     const int fd = ::mkstemp(file.data());
@@ -53,7 +48,7 @@ std::optional<std::string> clipOfRun(const std::string& recording, const std::st
         Machine machine(std::move(backend), setup, memoryFolderOf(script->files));
         recorder.attach(machine, &clip);
         try {
-            runProgram(machine, tail, &clip);
+            runProgram(machine, tailFor(*script, tail), &clip);
         } catch (const ProgramEnd&) {
             // The recording's end: the replay stops where the run is now.
         }

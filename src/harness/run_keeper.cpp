@@ -14,6 +14,7 @@
 
 #include "formats/text_lines.h"
 #include "harness/key_names.h"
+#include "harness/recording_head.h"
 #include "machine/files.h"
 
 namespace fs = std::filesystem;
@@ -149,10 +150,8 @@ void RunKeeper::openRecording() {
         file_.clear();
         return;
     }
-    std::string header = seedLine(firstSeedOf(setup_)) + clockLine(setup_.startTimeOfDay);
-    if (setup_.startTick != 0) header += tickLine(setup_.startTick);
-    for (const RecordedFile& f : start_.files) header += fileLine(f);
-    write(header);
+    write(recordingHead({firstSeedOf(setup_), setup_.startTimeOfDay, recorder_.master(),
+                         setup_.startTick, &start_.files}));
     changed(file_);
 }
 
@@ -213,11 +212,10 @@ void RunKeeper::passBegun(Machine& m) {
 }
 
 std::string RunKeeper::runSoFar(const Machine& m) const {
-    // The run alone: its seed, the clock and tick it began at, the files as they were
-    // then, the keys still waiting in the buffer, its own keys, and its end.
-    std::string text = seedLine(m.seed()) + clockLine(setup_.startTimeOfDay);
-    if (start_.tick != 0) text += tickLine(start_.tick);
-    for (const RecordedFile& f : start_.files) text += fileLine(f);
+    // The run alone: its seed, the clock, the code word's effect, the tick it began at,
+    // the files as they were then, the keys still waiting in the buffer, its own keys, and its end.
+    std::string text = recordingHead(
+        {m.seed(), setup_.startTimeOfDay, recorder_.master(), start_.tick, &start_.files});
     for (const std::string& key : start_.bufferedKeys) text += keyLine(false, start_.tick, key);
     text += runLines_;
     // One retrace past now: at a restart the replay's trace holds the run's last pass.
@@ -265,7 +263,11 @@ void RunKeeper::passEnded(const GameState& g, const Machine& m, const char* end)
 }
 
 void RunKeeper::finish(const Machine& m) {
-    write(endLine(m.tick() + 1));
+    // A replay stops at its end as the retrace of that tick ends. A stop by the tick
+    // limit came just there: one more would let a pass begin that the original never
+    // played. Any other end (Escape, a closed window, no key left) came within the game's
+    // last retrace, whose pass a replay must still play to its end: one past it.
+    write(endLine(recorder_.stoppedAtLimit() ? m.tick() : m.tick() + 1));
     sync();
     std::string ignored;
     out_.close(ignored);

@@ -159,6 +159,7 @@ void judgeLanding(GameState& g, Machine& m, GameEvents* events) {
     } else {
         judged.newBestTrick = goodLanding(g, m);
         judged.points = g.lastTrickPoints;
+        judged.trick = landedTrick(g);
     }
     judged.score = g.score;
     judged.landingPercent = g.landingPercent;

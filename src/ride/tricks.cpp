@@ -23,7 +23,9 @@ void flipCompleted(GameState& g, Machine& m, int16_t& count) {
 
 }  // namespace
 
-void addTrickPoints(GameState& g, int points) { g.trickPoints = saturate16(g.trickPoints + points); }
+void addTrickPoints(GameState& g, int points) {
+    g.trickPoints = saturate16(g.trickPoints + points);
+}
 
 void clearLastTrick(GameState& g) {
     g.lastTrickPoints = 0;
@@ -45,9 +47,13 @@ void clearTricksUnderWay(GameState& g) {
     g.spinText.clear();
 }
 
-void forwardFlipCompleted(GameState& g, Machine& m) { flipCompleted(g, m, g.frontFlipCount); }
+void forwardFlipCompleted(GameState& g, Machine& m) {
+    flipCompleted(g, m, g.frontFlipCount);
+}
 
-void backwardFlipCompleted(GameState& g, Machine& m) { flipCompleted(g, m, g.backFlipCount); }
+void backwardFlipCompleted(GameState& g, Machine& m) {
+    flipCompleted(g, m, g.backFlipCount);
+}
 
 void rollCompleted(GameState& g) {
     g.rollCount = saturate16(g.rollCount + 1);
@@ -96,41 +102,46 @@ std::string spinReadout(double spinTurns) {
     return " " + std::to_string(intFloor(std::fabs(spinTurns) * 360)) + kDegreeSign;
 }
 
-bool bestTrickCheck(GameState& g) {
+BestTrick landedTrick(const GameState& g) {
     const bool arcade = g.gameMode == 0;
     // Ties, and no flips at all, count as forwards.
     const bool backwards = g.frontFlipCount < g.backFlipCount;
-    const int16_t flips = backwards ? g.backFlipCount : g.frontFlipCount;
+    BestTrick trick;
+    trick.flips = backwards ? g.backFlipCount : g.frontFlipCount;
+    trick.score =
+        arcade ? g.trickPoints
+               : saturate16(nearest(g.trickPoints * static_cast<double>(g.landingPercent) / 100));
+    if (trick.flips != 0) {
+        trick.name = g.kickFlipMode == 1 ? "Kick Flips X"
+                     : backwards         ? "Back Flips X"
+                                         : "Front Flips X";
+    }
+    if (g.riderPose == 1) trick.name = "Standing " + trick.name;
 
+    trick.extras = isOddHalf(g.spinFacing) ? "to fakie" : "";
+    if (g.rocketAirUsed == 1) trick.extras = "rocket air " + trick.extras;
+    if (g.kickFlipMode == 1 && trick.flips == 0) trick.extras = "kickout " + trick.extras;
+
+    trick.rolls = g.rollCount;
+    trick.spin = g.spinTurns > 0 ? saturate16(nearest(g.spinTurns * 360.0)) : int16_t{0};
+    trick.landing = g.landingPercent;
+    return trick;
+}
+
+bool bestTrickCheck(GameState& g) {
+    const bool arcade = g.gameMode == 0;
     if (!(bestTrickOf(g).score < g.trickPoints)) return false;
     // Simulation compares the raw points with the stored, scaled record, and
     // asks for more than half the record's landing.
     if (!arcade && !(g.landingPercent > g.simBestTrick.landing / 2.0)) return false;
 
-    const int16_t points =
-        arcade ? g.trickPoints : saturate16(nearest(g.trickPoints * static_cast<double>(g.landingPercent) / 100));
-
-    std::string name;
-    if (flips != 0) name = g.kickFlipMode == 1 ? "Kick Flips X" : backwards ? "Back Flips X" : "Front Flips X";
-    if (g.riderPose == 1) name = "Standing " + name;
-
-    std::string extras = isOddHalf(g.spinFacing) ? "to fakie" : "";
-    if (g.rocketAirUsed == 1) extras = "rocket air " + extras;
-    if (g.kickFlipMode == 1 && flips == 0) extras = "kickout " + extras;
-
-    const int16_t spin = g.spinTurns > 0 ? saturate16(nearest(g.spinTurns * 360.0)) : int16_t{0};
-
     BestTrick& record = arcade ? g.arcadeBestTrick : g.simBestTrick;
-    record.score = points;
-    record.flips = flips;
-    record.name = name;
-    record.rolls = g.rollCount;
-    record.spin = spin;
-    record.extras = extras;
-    // Arcade keeps no landing with its best trick.
-    if (!arcade) record.landing = g.landingPercent;
+    // Arcade keeps no landing with its best trick: the record's stays as it was.
+    const float keptLanding = record.landing;
+    record = landedTrick(g);
+    if (arcade) record.landing = keptLanding;
     g.newBestTrick = 1;
     // Points are held in tens: the appended "0" makes 452 read as 4520.
-    g.messageLine2 = "A New Record!!!" + padded(points) + "0 points.";
+    g.messageLine2 = "A New Record!!!" + padded(record.score) + "0 points.";
     return true;
 }

@@ -25,5 +25,9 @@ void comboLineStep(GameState& g);
 
 // The spin read-out: a blank, INT(|turns| x 360) and the degree sign.
 std::string spinReadout(double spinTurns);
+// The trick just landed, as the records would keep it were it the mode's best: its
+// points (Simulation: scaled by the landing), flips, name, rolls, spin, extras and the
+// landing (Arcade: 100, which Arcade's record does not keep).
+BestTrick landedTrick(const GameState& g);
 // Makes the landing the best trick of its mode when it beats the one kept; true when it did.
 bool bestTrickCheck(GameState& g);

@@ -17,6 +17,7 @@ struct LandingJudged {
     int16_t points = 0;         // a good landing's points, as the display shows them
     float landingPercent = 0;   // how level it landed (Arcade: 100)
     bool newBestTrick = false;  // it raised the mode's best trick
+    BestTrick trick;            // a good landing's trick, as the records would keep it
     bool afterCrash = false;    // judged after a crash's screens: nothing of it is kept
 };
 

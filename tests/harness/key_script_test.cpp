@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "game/startup.h"
 #include "harness/key_names.h"
 #include "harness/recorded_files.h"
 
@@ -50,7 +51,9 @@ struct BadLine {
     const char* mentions;
 };
 
-void PrintTo(const BadLine& b, std::ostream* os) { *os << '"' << b.text << '"'; }
+void PrintTo(const BadLine& b, std::ostream* os) {
+    *os << '"' << b.text << '"';
+}
 
 class KeyScriptErrors : public testing::TestWithParam<BadLine> {};
 
@@ -64,28 +67,33 @@ TEST_P(KeyScriptErrors, NameTheFileTheLineAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, KeyScriptErrors,
-    testing::Values(BadLine{"t12", "moment and a key"}, BadLine{"t12 bogus", "unknown key"},
-                    BadLine{"x12 a", "unknown entry"}, BadLine{"tq a", "bad moment"},
-                    BadLine{"t-3 a", "range"}, BadLine{"f0 a", "passes from 1"},
-                    BadLine{"f9-3 a", "bad moment"}, BadLine{"f1-x a", "bad range"},
-                    BadLine{"t1 a b", "one key"}, BadLine{"seed -1", "seed"},
-                    BadLine{"seed 99999999999999999999999", "seed"}, BadLine{"clock noon", "clock"},
-                    BadLine{"clock 90000", "clock"}, BadLine{"t1 chr:256", "unknown key"},
-                    BadLine{"t1 ext:", "unknown key"}, BadLine{"f1-999999999999 a", "too many"},
-                    // The count of this range is the largest 64-bit number: adding the
-                    // key before it must not wrap the count round to a small one.
-                    BadLine{"f1-9223372036854775807 a", "too many"},
-                    BadLine{"t9223372036854775808 a", "bad moment"},
-                    // With the key on the first line, this range is one key too many.
-                    BadLine{"f1-1000000 a", "too many"}, BadLine{"tick -1", "retrace count"},
-                    BadLine{"end soon", "retrace count"}, BadLine{"file", "moment and a key"},
-                    BadLine{"file bikehigh.sco", "base64"},
-                    BadLine{"file ../../etc/passwd QUJD", "bikehigh.sco or rqvtpz.ini"},
-                    BadLine{"file trace.jsonl QUJD", "bikehigh.sco or rqvtpz.ini"},
-                    BadLine{"file rqvtpz.ini QU=D", "not base64"},
-                    BadLine{"file rqvtpz.ini QUJ", "not base64"},
-                    BadLine{"file rqvtpz.ini QU*D", "not base64"},
-                    BadLine{"file rqvtpz.ini QUJD QUJD", "base64"}));
+    testing::Values(
+        BadLine{"t12", "moment and a key"}, BadLine{"t12 bogus", "unknown key"},
+        BadLine{"x12 a", "unknown entry"}, BadLine{"tq a", "bad moment"}, BadLine{"t-3 a", "range"},
+        BadLine{"f0 a", "passes from 1"}, BadLine{"f9-3 a", "bad moment"},
+        BadLine{"f1-x a", "bad range"}, BadLine{"t1 a b", "one key"}, BadLine{"seed -1", "seed"},
+        BadLine{"seed 99999999999999999999999", "seed"}, BadLine{"clock noon", "clock"},
+        BadLine{"clock 90000", "clock"}, BadLine{"t1 chr:256", "unknown key"},
+        BadLine{"t1 ext:", "unknown key"}, BadLine{"f1-999999999999 a", "too many"},
+        // The count of this range is the largest 64-bit number: adding the
+        // key before it must not wrap the count round to a small one.
+        BadLine{"f1-9223372036854775807 a", "too many"},
+        BadLine{"t9223372036854775808 a", "bad moment"},
+        // With the key on the first line, this range is one key too many.
+        BadLine{"f1-1000000 a", "too many"}, BadLine{"tick -1", "retrace count"},
+        BadLine{"end soon", "retrace count"}, BadLine{"file", "moment and a key"},
+        BadLine{"file bikehigh.sco", "base64"},
+        BadLine{"file ../../etc/passwd QUJD", "bikehigh.sco or rqvtpz.ini"},
+        BadLine{"file trace.jsonl QUJD", "bikehigh.sco or rqvtpz.ini"},
+        BadLine{"file rqvtpz.ini QU=D", "not base64"}, BadLine{"file rqvtpz.ini QUJ", "not base64"},
+        BadLine{"file rqvtpz.ini QU*D", "not base64"},
+        BadLine{"file rqvtpz.ini QUJD QUJD", "base64"}, BadLine{"master 2", "master needs 1"},
+        BadLine{"master yes", "master needs 1"}, BadLine{"master", "moment and a key"},
+        BadLine{"master 1 1", "one key"}, BadLine{"rules -1", "rules needs"},
+        BadLine{"rules 1000000001", "rules needs"}, BadLine{"rules one", "rules needs"},
+        BadLine{"program 2.1.0;rm", "program needs"},
+        BadLine{"program 123456789012345678901234567890123", "program needs"},
+        BadLine{"program \x1b]0;x\a", "program needs"}));
 
 // What a recording adds to a script: where the retrace counter starts, where a replay
 // stops, and the data files as they were when it began.
@@ -115,6 +123,51 @@ TEST(KeyScript, ReadsTheStartTickTheEndAndTheFiles) {
     EXPECT_FALSE(parseKeyScript("file rqvtpz.ini -\nfile rqvtpz.ini -\n", "twice.keys", error));
     EXPECT_NE(error.find("twice.keys:2: file rqvtpz.ini is given twice"), std::string::npos)
         << error;
+}
+
+// The code word's effect as a recording names it, and the tail its replay plays with: the
+// recording's word wins over the command line's, and a script without the line plays
+// with the command line's as it always did.
+TEST(KeyScript, MasterLineDecidesTheTailOfTheReplay) {
+    struct Case {
+        const char* line;
+        std::optional<bool> master;
+        const char* given;
+        bool playsMaster;
+    };
+    const Case cases[] = {
+        {"master 1\n", true, "", true},
+        {"master 1\n", true, "some other words", true},
+        {"master 0\n", false, "plumwaxfrogbin", false},
+        {"", std::nullopt, "plumwaxfrogbin", true},
+        {"", std::nullopt, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + "| given '" + c.given + "'");
+        std::string error;
+        auto script = parseKeyScript(std::string("seed 1\n") + c.line + "t1 a\n", "m.keys", error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_EQ(script->master, c.master);
+        EXPECT_EQ(isMasterCode(tailFor(*script, c.given)), c.playsMaster);
+    }
+    std::string error;
+    EXPECT_FALSE(parseKeyScript("master 1\nmaster 0\n", "twice.keys", error));
+    EXPECT_NE(error.find("twice.keys:2: master is given twice"), std::string::npos) << error;
+}
+
+// What made a recording and the rules it plays under; a script without them has none.
+TEST(KeyScript, ReadsTheProgramAndTheRulesVersions) {
+    std::string error;
+    auto script = parseKeyScript("program 2.1.0-rc1+deb~1\nrules 7\nt1 a\n", "v.keys", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->program, "2.1.0-rc1+deb~1");
+    EXPECT_EQ(script->rules, 7);
+    script = parseKeyScript("t1 a\n", "old.keys", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_FALSE(script->program);
+    EXPECT_FALSE(script->rules);
+    EXPECT_FALSE(parseKeyScript("rules 1\nrules 2\n", "twice.keys", error));
+    EXPECT_NE(error.find("twice.keys:2: rules is given twice"), std::string::npos) << error;
 }
 
 TEST(Base64, EveryByteAndEveryLengthReadsBack) {

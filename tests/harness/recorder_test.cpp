@@ -5,6 +5,7 @@
 
 #include "file_faults.h"
 #include "harness/key_names.h"
+#include "harness/recording_head.h"
 #include "machine/files.h"
 #include "machine/machine.h"
 #include "platform/headless_backend.h"
@@ -193,7 +194,7 @@ TEST(RecorderRanges, EnterAsTheRangesWrittenOutKeyByKeyWould) {
             }
             EXPECT_EQ(sm.recorder->finish(0), 0);
         }
-        const std::string head = seedLine(1) + clockLine(0);
+        const std::string head = recordingHead({1, 0, false, 0, nullptr});
         const std::string written = readBytes(file);
         ASSERT_EQ(written.substr(0, head.size()), head);
         EXPECT_EQ(written.substr(head.size()), expected) << "round " << round;
@@ -273,8 +274,8 @@ TEST(RecorderOutputs, AFullDiskEndsTheProgramWithStatus1AndLeavesWholeLines) {
     struct Restore {
         ~Restore() { setFileOpsForTesting(nullptr); }
     } restore;
-    // Room for the seed and clock lines and three bytes of the first key's line.
-    const std::string header = seedLine(7) + clockLine(0);
+    // Room for the head of the recording and three bytes of the first key's line.
+    const std::string header = recordingHead({7, 0, false, 0, nullptr});
     bytesLeft() = static_cast<long>(header.size()) + 3;
     RecorderSetup harness;
     harness.script = {{2, false, "a"}};

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "harness/screenshot.h"
+#include "harness/versions.h"
 #include "scenario/harness.h"
 
 namespace {
@@ -15,7 +16,9 @@ TEST(Harness, ARecordingReplaysToTheSameGame) {
     GameRun first = folder.run(kPlay + "f120 esc\n", {"--record", "rec.keys"});
     ASSERT_EQ(first.status, 0) << first.err;
     std::string recording = folder.read("rec.keys");
-    EXPECT_EQ(recording.rfind("seed 7\nclock 1000\n", 0), 0u) << recording;
+    const std::string head = std::string("program ") + kProgramVersion + "\nrules " +
+                             std::to_string(kRulesVersion) + "\nseed 7\nclock 1000\nmaster 0\n";
+    EXPECT_EQ(recording.rfind(head, 0), 0u) << recording;
     GameRun again = folder.run("", {"--script", "rec.keys"});
     ASSERT_EQ(again.status, 0) << again.err;
     ASSERT_EQ(again.trace.size(), first.trace.size());
