@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -33,14 +34,18 @@ protected:
         ASSERT_EQ(shell(f, quoted(MOXYL_BINARY) + " --help >help.txt 2>&1"), 0);
         if (readBytes(f + "/help.txt").find("--verify") == std::string::npos)
             GTEST_SKIP() << "this moxyl has no --verify yet";
-        // A game recorded headless from one of the committed replays' keys.
-        ASSERT_EQ(shell(f, quoted(MOXYL_BINARY) + " --init >/dev/null"), 0);
-        ASSERT_EQ(shell(f, quoted(MOXYL_BINARY) + " --headless --script " +
+        // A game played headless from one of the committed replays' keys, kept as the game
+        // keeps every run in its user data folder (with the end it came to).
+        ASSERT_EQ(shell(f, "XDG_DATA_HOME=" + quoted(f + "/xdg") + " " + quoted(MOXYL_BINARY) +
+                               " --user-data --headless --script " +
                                quoted(std::string(MOXYL_SOURCE_DIR) +
                                       "/tests/scenario/replays/arcade_tricks.keys") +
-                               " --record run.keys >/dev/null 2>&1"),
+                               " >/dev/null 2>&1"),
                   0);
-        recording = readBytes(f + "/run.keys");
+        for (const auto& e : std::filesystem::directory_iterator(f + "/xdg/moxyl/runs"))
+            if (e.path().filename().string().rfind("run-", 0) == 0)
+                recording = readBytes(e.path().string());
+        std::ofstream(f + "/run.keys", std::ios::binary) << recording;
         ASSERT_FALSE(recording.empty());
         ASSERT_EQ(shell(f, quoted(MOXYL_BINARY) + " --verify run.keys >verdict.json 2>/dev/null"),
                   0);
@@ -77,6 +82,14 @@ TEST_F(RealBoard, VerifiesARunAndRanksItAtTheScoreItReproduced) {
         EXPECT_EQ(board.body["entries"][0]["score"], best);
         EXPECT_EQ(board.body["entries"][0]["player"], "Verity");
         EXPECT_EQ(board.body["entries"][0]["digest"], alone["digest"]);
+        std::string day = board.body["entries"][0]["submitted"].get<std::string>().substr(0, 10);
+        EXPECT_EQ(
+            get(*server, "/api/v1/board?mode=arcade&kind=score&day=" + day).body["entries"].size(),
+            1u);
+        EXPECT_TRUE(get(*server, "/api/v1/board?mode=arcade&kind=score&day=2001-01-01")
+                        .body["entries"]
+                        .empty());
+        EXPECT_TRUE(get(*server, "/api/v1/board?mode=sim&kind=score").body["entries"].empty());
     }
     auto keys = server->client().Get(
         ("/runs/" + std::to_string(r.body["id"].get<int>()) + ".keys").c_str());
@@ -120,6 +133,10 @@ TEST_F(RealBoard, RejectsHostileRecordingsAndStaysUp) {
 // Copies of one run (each with its own comment, so each is a new submission) while the
 // server is killed and started again: one of them is on the board, once.
 TEST_F(RealBoard, VerifiesNothingTwiceThroughAKill) {
+    // Short leases, so that what the killed server held is taken again soon.
+    std::vector<std::string> args = realVerifierArgs();
+    args.insert(args.end(), {"--wall-seconds", "10", "--lease-seconds", "12"});
+    server = std::make_unique<BoardServer>(folder.path().string() + "/data", MOXYL_BINARY, args);
     std::vector<std::int64_t> ids;
     for (int i = 0; i < 12; ++i) {
         Reply r = submit(*server, token, "# copy " + std::to_string(i) + "\n" + recording);
