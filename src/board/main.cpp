@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "board/sandbox.h"
 #include "board/serve.h"
 
 namespace fs = std::filesystem;
@@ -30,16 +31,8 @@ std::string defaultMoxyl() {
         fs::path beside = self.parent_path() / "moxyl";
         if (access(beside.c_str(), X_OK) == 0) return beside.string();
     }
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        fs::path candidate = fs::path(dirs.substr(start, end - start)) / "moxyl";
-        if (end > start && candidate.is_absolute() && access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
+    std::string found = board::findInPath("moxyl");
+    if (!found.empty()) return found;
     return "moxyl";
 }
 

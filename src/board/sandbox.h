@@ -51,6 +51,9 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
                          const std::vector<std::string>& args, const std::string& input,
                          const SandboxLimits& limits);
 
+// The program `name` in a folder of PATH given as an absolute path; empty if none.
+std::string findInPath(const std::string& name);
+
 // The text of a signal, "SIGSEGV" and the like.
 std::string signalName(int signal);
 
