@@ -11,6 +11,20 @@ struct Name {
     const char* key;   // what it is unique as
 };
 
+void PrintTo(const Name& n, std::ostream* os) {
+    // One line whatever the bytes: the test list is read a line a test.
+    for (const char* c = n.raw; *c; ++c) {
+        unsigned char b = static_cast<unsigned char>(*c);
+        if (b >= 0x20 && b < 0x7f) {
+            *os << *c;
+        } else {
+            const char* digits = "0123456789abcdef";
+            *os << "\\x" << digits[b >> 4] << digits[b & 15];
+        }
+    }
+    *os << (n.ok ? " taken" : " refused");
+}
+
 class PlayerNames : public testing::TestWithParam<Name> {};
 
 TEST_P(PlayerNames, FollowTheRulesAfterNormalisation) {

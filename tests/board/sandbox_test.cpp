@@ -23,6 +23,20 @@ struct Hostile {
     const char* reason;  // a part of the reason the run is rejected with
 };
 
+void PrintTo(const Hostile& h, std::ostream* os) {
+    *os << h.mode;
+}
+
+}  // namespace
+
+namespace board {
+void PrintTo(Isolation i, std::ostream* os) {
+    *os << isolationName(i);
+}
+}  // namespace board
+
+namespace {
+
 class SandboxAgainst : public testing::TestWithParam<std::tuple<Isolation, Hostile>> {
 protected:
     void SetUp() override {

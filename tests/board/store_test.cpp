@@ -22,6 +22,10 @@ struct Factory {
     std::function<std::unique_ptr<board::Store>(const std::string& folder)> make;
 };
 
+void PrintTo(const Factory& f, std::ostream* os) {
+    *os << f.name;
+}
+
 class StoreContract : public testing::TestWithParam<Factory> {
 protected:
     ScratchFolder folder{"board-store"};

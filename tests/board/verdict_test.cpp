@@ -68,6 +68,10 @@ struct Refusal {
     const char* reason;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << "status " << r.status << ": " << r.reason;
+}
+
 class VerdictRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(VerdictRefuses, WithTheReason) {
