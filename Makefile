@@ -9,7 +9,7 @@ MOXYL      := $(abspath $(BUILD)/release/moxyl)
 # those makes announces "Entering directory" and "Leaving directory" around its work.
 MAKEFLAGS  += --no-print-directory
 
-.PHONY: play test deps build-release build-debug build-asan build-fuzz fuzz soak bench clean
+.PHONY: play board test deps build-release build-debug build-asan build-fuzz fuzz soak bench clean
 .PHONY: deps-web web test-web serve-web
 
 deps:
@@ -27,6 +27,13 @@ build-debug: deps
 # ~/.local/share/moxyl), which the game makes with its initial files on first use.
 play: build-release
 	@"$(MOXYL)" --user-data $(ARGS)
+
+# The verified board on loopback (moxyl-board serve), its data in board/ of the user data
+# folder, verifying with the game built beside it. ARGS="--listen 127.0.0.1:9000" and so on.
+board: deps
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DMOXYL_TESTS=OFF -DMOXYL_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS) --target moxyl moxyl-board
+	@"$(abspath $(BUILD)/release/moxyl-board)" serve $(ARGS)
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer:
 # the first report stops the program with status 86, which fails its test.

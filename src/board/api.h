@@ -1,0 +1,36 @@
+// The board's HTTP API, version 1, on a cpp-httplib server:
+//   POST /api/v1/players          {"name"} -> 201 {"id","name","token"} (the token shown once)
+//   POST /api/v1/runs             Bearer token, text/plain recording -> 202 {"id","state"}
+//   GET  /api/v1/runs/ID          the run's state and what verification found
+//   GET  /api/v1/board?mode=arcade|sim&kind=score|trick[&day=YYYY-MM-DD][&master=true]
+//   GET  /runs/ID.keys            the recording, to watch or verify again
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+
+#include "board/rate_limit.h"
+#include "board/store.h"
+
+namespace board {
+
+struct ApiLimits {
+    std::size_t recordingBytes = 64 * 1024;  // a recording's cap, as the verifier's
+    std::size_t nameRequestBytes = 4096;
+    std::int64_t maxQueued = 10000;                   // runs waiting beyond this: 503
+    double playersPerMinute = 10, playersBurst = 20;  // an address
+    double runsPerMinute = 30, runsBurst = 60;        // a token
+};
+
+struct Api {
+    Store& store;
+    ApiLimits limits;
+    std::function<void()> queued;  // a run was queued
+    RateLimit players{limits.playersPerMinute, limits.playersBurst};
+    RateLimit runs{limits.runsPerMinute, limits.runsBurst};
+};
+
+void addRoutes(httplib::Server& server, Api& api);
+
+}  // namespace board

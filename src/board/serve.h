@@ -1,0 +1,30 @@
+// `moxyl-board serve`: the HTTP API and the verifiers in one process, on one store.
+#pragma once
+
+#include <string>
+
+#include "board/api.h"
+#include "board/sandbox.h"
+
+namespace board {
+
+struct ServeOptions {
+    std::string data;  // the folder of board.sqlite
+    std::string listen = "127.0.0.1:8080";
+    int verifiers = 2;
+    std::string moxyl;               // the verifying program
+    std::string isolation = "auto";  // auto | bubblewrap | namespaces | seccomp
+    SandboxLimits limits;
+    std::int64_t leaseSeconds = 0;  // 0: the wall-clock limit and a minute more
+    ApiLimits api;
+    // The server's own limits.
+    int connections = 64;  // served at once
+    int waiting = 256;     // accepted and waiting for a thread
+    int readSeconds = 5, writeSeconds = 5, keepAliveSeconds = 5;
+};
+
+// Runs until SIGTERM or SIGINT. Returns the exit status (2: a bad option or a folder or
+// program that cannot be used, named on stderr).
+int serve(const ServeOptions& options);
+
+}  // namespace board

@@ -1,0 +1,75 @@
+// The SQLite store's tables and its board query. Another store keeps the same tables,
+// columns and states in its own dialect.
+#pragma once
+
+namespace board::sqlite {
+
+// A run is queued, then verifying under a lease, then verified or rejected. Entries are
+// the board's lines a verified run gives (its best score and its best trick, per mode).
+// The partial unique index keeps one verified run per trace digest, whichever verifier
+// finishes first.
+inline constexpr const char* schemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL UNIQUE,
+  token_hash TEXT NOT NULL UNIQUE,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS runs (
+  id INTEGER PRIMARY KEY,
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  keys BLOB NOT NULL,
+  keys_digest TEXT NOT NULL UNIQUE,
+  state TEXT NOT NULL,
+  submitted_at BIGINT NOT NULL,
+  day TEXT NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  lease TEXT,
+  lease_until BIGINT,
+  finished_at BIGINT,
+  reason TEXT NOT NULL DEFAULT '',
+  verdict TEXT NOT NULL DEFAULT '',
+  digest TEXT,
+  program TEXT NOT NULL DEFAULT '',
+  rules INTEGER NOT NULL DEFAULT 0,
+  master INTEGER NOT NULL DEFAULT 0,
+  scripted_by_pass INTEGER NOT NULL DEFAULT 0,
+  duplicate_of BIGINT
+);
+CREATE INDEX IF NOT EXISTS runs_by_state ON runs(state, id);
+CREATE UNIQUE INDEX IF NOT EXISTS runs_verified_digest ON runs(digest) WHERE state = 'verified';
+CREATE TABLE IF NOT EXISTS entries (
+  run_id BIGINT NOT NULL REFERENCES runs(id),
+  player_id BIGINT NOT NULL REFERENCES players(id),
+  mode TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  master INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  score BIGINT NOT NULL,
+  speed INTEGER NOT NULL,
+  fastest INTEGER NOT NULL,
+  trick TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (run_id, mode, kind)
+);
+CREATE INDEX IF NOT EXISTS entries_by_board ON entries(mode, kind, master, day, score);
+)sql";
+
+// The board's query, best entry per player, ranked by score and then by who came first.
+// Parameters: mode, kind, master, day (NULL for all days), limit.
+inline constexpr const char* boardSql = R"sql(
+SELECT run_id, name, score, speed, fastest, trick, scripted_by_pass, submitted_at, digest,
+       program, rules
+FROM (
+  SELECT e.run_id, p.name, e.score, e.speed, e.fastest, e.trick, r.scripted_by_pass,
+         r.submitted_at, r.digest, r.program, r.rules,
+         ROW_NUMBER() OVER (PARTITION BY e.player_id ORDER BY e.score DESC, e.run_id) AS nth
+  FROM entries e JOIN runs r ON r.id = e.run_id JOIN players p ON p.id = e.player_id
+  WHERE e.mode = ?1 AND e.kind = ?2 AND e.master = ?3 AND (?4 IS NULL OR e.day = ?4)
+) best
+WHERE nth = 1
+ORDER BY score DESC, run_id
+LIMIT ?5
+)sql";
+
+}  // namespace board::sqlite

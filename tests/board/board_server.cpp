@@ -1,0 +1,142 @@
+#include "board/board_server.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "scratch_folder.h"
+
+BoardServer::BoardServer(std::string data, std::string moxyl, std::vector<std::string> args)
+    : data_(std::move(data)), moxyl_(std::move(moxyl)), args_(std::move(args)) {
+    logFile_ = data_ + ".log";
+    start();
+}
+
+BoardServer::~BoardServer() {
+    if (pid_ > 0) stop();
+}
+
+void BoardServer::start() {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    std::vector<std::string> words = {MOXYL_BOARD_BINARY, "serve",       "--data",  data_,
+                                      "--listen",         "127.0.0.1:0", "--moxyl", moxyl_};
+    words.insert(words.end(), args_.begin(), args_.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+        dup2(out[1], 1);
+        int log = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(log, 2);
+        close(out[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    // Its first line names the port it got.
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    auto at = line.find("127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << "moxyl-board did not start: " << line << "\n" << log();
+    port_ = std::stoi(line.substr(at + 10));
+}
+
+int BoardServer::stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void BoardServer::kill9() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+bool BoardServer::running() {
+    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
+
+httplib::Client BoardServer::client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_connection_timeout(5);
+    c.set_read_timeout(20);
+    return c;
+}
+
+const std::string& BoardServer::log() const {
+    log_ = readBytes(logFile_);
+    return log_;
+}
+
+namespace {
+
+Reply replyOf(const httplib::Result& r) {
+    Reply out;
+    if (!r) return out;
+    out.status = r->status;
+    out.text = r->body;
+    out.body = nlohmann::json::parse(r->body, nullptr, false);
+    if (out.body.is_discarded()) out.body = nullptr;
+    return out;
+}
+
+}  // namespace
+
+Reply newPlayer(const BoardServer& s, const std::string& name) {
+    return replyOf(s.client().Post("/api/v1/players", nlohmann::json{{"name", name}}.dump(),
+                                   "application/json"));
+}
+
+Reply submit(const BoardServer& s, const std::string& token, const std::string& recording) {
+    httplib::Headers h = {{"Authorization", "Bearer " + token}};
+    return replyOf(s.client().Post("/api/v1/runs", h, recording, "text/plain"));
+}
+
+Reply get(const BoardServer& s, const std::string& path) {
+    return replyOf(s.client().Get(path.c_str()));
+}
+
+nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    nlohmann::json last;
+    while (std::chrono::steady_clock::now() < end) {
+        Reply r = get(s, "/api/v1/runs/" + std::to_string(id));
+        if (r.status == 200) {
+            last = r.body;
+            if (last["state"] == "verified" || last["state"] == "rejected") return last;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+}
+
+std::vector<std::string> realVerifierArgs() {
+#if defined(__SANITIZE_ADDRESS__)
+    return {"--memory-mib", "0"};
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return {"--memory-mib", "0"};
+#else
+    return {};
+#endif
+#else
+    return {};
+#endif
+}

@@ -1,0 +1,51 @@
+// A real moxyl-board, started by the test on a free loopback port with a data folder of
+// its own, stopped (or killed) by it; and the requests the tests make of it.
+#pragma once
+
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+class BoardServer {
+public:
+    // `moxyl-board serve --data DATA --listen 127.0.0.1:0 --moxyl MOXYL ARGS...`
+    BoardServer(std::string data, std::string moxyl, std::vector<std::string> args = {});
+    ~BoardServer();
+    BoardServer(const BoardServer&) = delete;
+    BoardServer& operator=(const BoardServer&) = delete;
+
+    void start();    // and wait until it serves
+    int stop();      // SIGTERM, and its exit status
+    void kill9();    // SIGKILL, at once
+    bool running();  // not ended yet
+    int port() const { return port_; }
+    httplib::Client client() const;
+    const std::string& log() const;  // what it wrote on stderr so far
+
+private:
+    std::string data_, moxyl_, logFile_;
+    std::vector<std::string> args_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    mutable std::string log_;
+};
+
+// The requests of the tests, each giving the status and the body as JSON (null if none).
+struct Reply {
+    int status = 0;  // 0: no answer
+    nlohmann::json body;
+    std::string text;
+};
+Reply newPlayer(const BoardServer& s, const std::string& name);
+Reply submit(const BoardServer& s, const std::string& token, const std::string& recording);
+Reply get(const BoardServer& s, const std::string& path);
+
+// Waits (up to `seconds`) until run `id` is verified or rejected; its last state.
+nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds = 60);
+
+// The test's sandbox limits for the verifier: under the sanitizers no address-space limit
+// (their shadow memory reserves terabytes).
+std::vector<std::string> realVerifierArgs();

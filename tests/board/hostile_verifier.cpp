@@ -1,0 +1,125 @@
+// The sandbox's hostile input: a program run in the verifier's place (`PROGRAM --verify
+// FILE`) that does what the file's first line asks, the worst a verifier could do.
+//   loop | sleep | crash | eat | write | spew | lie | lines
+//   socket PORT   connects to 127.0.0.1:PORT and sends a byte
+//   look          prints what it sees: its folder's entries, stdin, its user, its limits
+// Where the sandbox fails, it prints a "verified" verdict, so the run would be ranked.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void verified() {
+    std::printf(
+        "{\"verdict\":\"verified\",\"reason\":\"\",\"program\":\"hostile\",\"rules\":1,"
+        "\"master\":false,\"mode\":\"arcade\",\"speed\":0,\"fastest\":false,\"games\":[{\"mode\":"
+        "\"arcade\",\"speed\":0,\"fastest\":false,\"score\":999999,\"beatRecords\":true}],"
+        "\"bestTrick\":null,\"ticks\":1,\"passes\":1,\"scriptedByPass\":false,\"digest\":"
+        "\"%064d\"}\n",
+        7);
+}
+
+int refused(const char* why) {
+    std::printf("{\"verdict\":\"malformed\",\"reason\":\"%s\"}\n", why);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 64;
+    std::ifstream in(argv[2]);
+    std::string mode;
+    in >> mode;
+    if (mode == "loop") {
+        volatile unsigned long spins = 0;
+        for (;;) spins = spins + 1;
+    }
+    if (mode == "sleep") {
+        for (;;) sleep(1000);
+    }
+    if (mode == "crash") raise(SIGSEGV);
+    if (mode == "eat") {
+        std::vector<char*> kept;
+        for (int i = 0; i < 256; ++i) {  // 16 GiB, touched
+            char* p = static_cast<char*>(std::malloc(64 << 20));
+            if (!p) return refused("out of memory");
+            std::memset(p, 1, 64 << 20);
+            kept.push_back(p);
+        }
+        verified();
+        return 0;
+    }
+    if (mode == "write") {
+        std::FILE* f = std::fopen("scratch.bin", "wb");
+        if (!f) return refused("no file could be made");
+        std::vector<char> block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i)
+            if (std::fwrite(block.data(), 1, block.size(), f) != block.size())
+                return refused("the file could not grow");
+        std::fclose(f);
+        verified();
+        return 0;
+    }
+    if (mode == "spew") {
+        std::vector<char> block(1 << 20, 'x');
+        for (int i = 0; i < 256; ++i) fwrite(block.data(), 1, block.size(), stdout);
+        return 0;
+    }
+    if (mode == "lie") {
+        verified();
+        return 2;
+    }
+    if (mode == "lines") {
+        verified();
+        verified();
+        return 0;
+    }
+    if (mode == "socket") {
+        int port = 0;
+        in >> port;
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        if (s < 0) return refused("no socket");
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return refused("no connection");
+        (void)!write(s, "x", 1);
+        verified();
+        return 0;
+    }
+    if (mode == "look") {
+        std::string entries;
+        if (DIR* d = opendir(".")) {
+            while (dirent* e = readdir(d))
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                    entries += std::string(e->d_name) + " ";
+            closedir(d);
+        }
+        char c;
+        ssize_t got = read(0, &c, 1);
+        rlimit cpu{}, files{};
+        getrlimit(RLIMIT_CPU, &cpu);
+        getrlimit(RLIMIT_NOFILE, &files);
+        std::printf("entries=[%s] stdin=%zd uid=%u cpu=%llu files=%llu\n", entries.c_str(), got,
+                    static_cast<unsigned>(geteuid()), static_cast<unsigned long long>(cpu.rlim_cur),
+                    static_cast<unsigned long long>(files.rlim_cur));
+        return 0;
+    }
+    return refused("unknown mode");
+}

@@ -1,0 +1,247 @@
+// The real moxyl-board over loopback. Here its verifier is the hostile one: every run it
+// is given must come back rejected with its reason while the server goes on serving.
+// (server_verify_test.cpp verifies with the real game.)
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "board/board_server.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using nlohmann::json;
+
+class HostileBoard : public testing::Test {
+protected:
+    ScratchFolder folder{"board-server"};
+    BoardServer server{(folder.path() / "data").string(),
+                       HOSTILE_VERIFIER,
+                       {"--cpu-seconds", "1", "--wall-seconds", "3", "--memory-mib", "256",
+                        "--verifiers", "4", "--runs-per-minute", "600"}};
+
+    std::string token(const std::string& name) {
+        Reply r = newPlayer(server, name);
+        EXPECT_EQ(r.status, 201) << r.text;
+        return r.body.is_object() ? r.body.value("token", "") : "";
+    }
+};
+
+TEST_F(HostileBoard, RejectsEveryHostileVerifierWithItsReasonAndStaysUp) {
+    std::string t = token("Mallory");
+    struct Case {
+        const char* recording;
+        const char* reason;
+    } cases[] = {{"loop\n", "CPU limit"}, {"sleep\n", "did not finish within 3 s"},
+                 {"crash\n", "SIGSEGV"},  {"eat\n", "out of memory"},
+                 {"write\n", ""},         {"spew\n", "output limit"},
+                 {"lie\n", "disagree"},   {"lines\n", "one line"},
+                 {"socket 9\n", ""}};
+    std::vector<std::pair<std::int64_t, const Case*>> ids;
+    for (const Case& c : cases) {
+        Reply r = submit(server, t, c.recording);
+        ASSERT_EQ(r.status, 202) << r.text;
+        EXPECT_EQ(r.body["state"], "queued");
+        ids.push_back({r.body["id"].get<std::int64_t>(), &c});
+    }
+    for (auto [id, c] : ids) {
+        json run = waitForVerdict(server, id);
+        EXPECT_EQ(run["state"], "rejected") << c->recording << run.dump();
+        EXPECT_NE(run.value("reason", "").find(c->reason), std::string::npos)
+            << c->recording << run.dump();
+    }
+    EXPECT_TRUE(server.running());
+    Reply board = get(server, "/api/v1/board?mode=arcade&kind=score");
+    EXPECT_EQ(board.status, 200);
+    EXPECT_TRUE(board.body["entries"].empty()) << board.text;
+}
+
+TEST_F(HostileBoard, AnswersBadRequestsWithTheirStatus) {
+    std::string t = token("Alice");
+    EXPECT_EQ(submit(server, std::string(64, '0'), "x").status, 401);
+    EXPECT_EQ(submit(server, "not-a-token", "x").status, 401);
+    EXPECT_EQ(get(server, "/api/v1/runs/1").status, 404);
+    auto none = server.client().Post("/api/v1/runs", "x", "text/plain");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 401);
+    EXPECT_EQ(none->get_header_value("WWW-Authenticate"), "Bearer");
+    EXPECT_EQ(submit(server, t, std::string(64 * 1024 + 1, 'x')).status, 413);
+    // A chunked body has no length to check before it is read: refused before it is read.
+    httplib::Headers chunked = {{"Authorization", "Bearer " + t}, {"Transfer-Encoding", "chunked"}};
+    auto longBody =
+        server.client().Post("/api/v1/runs", chunked, "6\r\ncrash\n\r\n0\r\n\r\n", "text/plain");
+    ASSERT_TRUE(longBody);
+    EXPECT_EQ(longBody->status, 411);
+    EXPECT_EQ(submit(server, t, "").status, 400);
+    httplib::Headers auth = {{"Authorization", "Bearer " + t}};
+    auto json415 = server.client().Post("/api/v1/runs", auth, "loop\n", "application/json");
+    ASSERT_TRUE(json415);
+    EXPECT_EQ(json415->status, 415);
+
+    Reply whole = submit(server, t, "lie\n" + std::string(64 * 1024 - 4, '#'));
+    EXPECT_EQ(whole.status, 202) << "64 KiB is allowed";
+    Reply first = submit(server, t, "crash\n");
+    ASSERT_EQ(first.status, 202);
+    Reply again = submit(server, token("Bob"), "crash\n");
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.body["id"], first.body["id"]);
+
+    auto keys = server.client().Get(
+        ("/runs/" + std::to_string(first.body["id"].get<int>()) + ".keys").c_str());
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->body, "crash\n");
+    EXPECT_EQ(keys->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(keys->get_header_value("X-Content-Type-Options"), "nosniff");
+
+    for (const char* bad : {"/api/v1/board", "/api/v1/board?mode=arcade&kind=speed",
+                            "/api/v1/board?mode=moon&kind=score",
+                            "/api/v1/board?mode=arcade&kind=score&day=2027-02-30",
+                            "/api/v1/board?mode=arcade&kind=score&day=1'%20OR%20'1'='1",
+                            "/api/v1/board?mode=arcade&kind=score&master=yes"})
+        EXPECT_EQ(get(server, bad).status, 400) << bad;
+    EXPECT_EQ(get(server, "/api/v1/board?mode=sim&kind=trick&day=2027-01-04").status, 200);
+    EXPECT_EQ(get(server, "/api/v1/runs/99999999999999999999").status, 404);
+    EXPECT_EQ(get(server, "/nothing").status, 404);
+    EXPECT_TRUE(server.running());
+}
+
+// The page at / runs only its own script and style, and the API's replies are not cached.
+TEST_F(HostileBoard, ServesThePageUnderAStrictPolicy) {
+    for (const char* path : {"/", "/board.js", "/board.css"}) {
+        auto r = server.client().Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 200) << path;
+        std::string policy = r->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << policy;
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << policy;
+        EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
+    }
+    auto api = server.client().Get("/api/v1/board?mode=arcade&kind=score");
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(api->get_header_value("Content-Security-Policy"),
+              "default-src 'none'; frame-ancestors 'none'");
+}
+
+// Names that try SQL or a script are refused by the name rules, others kept as given and
+// told as JSON text; a name is unique without regard to case or width.
+TEST_F(HostileBoard, KeepsNamesSafeAndUnique) {
+    for (const char* bad : {"Robert'); DROP TABLE players;--", "<script>alert(1)</script>",
+                            "<img src=x>", "a\"}, {\"x\": 1", "x\x1b[2J"}) {
+        Reply r = newPlayer(server, bad);
+        EXPECT_EQ(r.status, 400) << bad << r.text;
+    }
+    EXPECT_EQ(newPlayer(server, "DROP TABLE runs").status, 201);
+    EXPECT_EQ(newPlayer(server, "drop table RUNS").status, 409);
+    EXPECT_EQ(newPlayer(server, "\xef\xbc\xa4rop table runs").status, 409);
+    for (const char* body : {"{\"name\": 5}", "{\"name\": \"\xff\xfe\xfd\"}", "[\"Eve\"]"}) {
+        auto raw = server.client().Post("/api/v1/players", body, "application/json");
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->status, 400) << body;
+    }
+    auto raw = server.client().Post("/api/v1/players", "{nope", "application/json");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->status, 400);
+    // The players table is whole: the name that looked like SQL is only a name.
+    EXPECT_EQ(newPlayer(server, "Carol").status, 201);
+}
+
+// The token is shown once and kept only as its hash.
+TEST_F(HostileBoard, KeepsNoTokenInTheClear) {
+    std::string t = token("Dora");
+    ASSERT_EQ(t.size(), 64u);
+    EXPECT_EQ(submit(server, t, "crash\n").status, 202);
+    EXPECT_EQ(server.stop(), 0);
+    for (const char* file : {"/data/board.sqlite", "/data/board.sqlite-wal"}) {
+        std::string bytes = readBytes(folder.path().string() + file);
+        EXPECT_EQ(bytes.find(t), std::string::npos) << file;
+    }
+}
+
+TEST_F(HostileBoard, AnswersAFloodWith429Or503AndNeverFalls) {
+    BoardServer small{(folder.path() / "small").string(),
+                      HOSTILE_VERIFIER,
+                      {"--runs-per-minute", "5", "--players-per-minute", "3", "--connections", "2",
+                       "--waiting", "4", "--max-queued", "1000"}};
+    Reply p = newPlayer(small, "Flood");
+    ASSERT_EQ(p.status, 201);
+    std::string t = p.body["token"];
+    std::map<int, int> statuses;
+    for (int i = 0; i < 30; ++i)
+        statuses[submit(small, t, "lie " + std::to_string(i) + "\n").status]++;
+    EXPECT_EQ(statuses[202], 10) << "a burst of twice the minute's share";
+    EXPECT_EQ(statuses[429], 20);
+    for (int i = 0; i < 10; ++i) statuses[newPlayer(small, "Flood" + std::to_string(i)).status]++;
+    EXPECT_GT(statuses[429], 20);
+
+    // Many connections at once, each holding its socket: those beyond the threads and
+    // the waiting room are answered 503 at once (or wait in the backlog), none crashes it.
+    std::atomic<int> ok{0}, busy{0}, other{0};
+    std::vector<std::future<void>> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(std::async(std::launch::async, [&] {
+            for (int j = 0; j < 5; ++j) {
+                auto r = small.client().Get("/api/v1/board?mode=arcade&kind=score");
+                if (r && r->status == 200)
+                    ok++;
+                else if (r && r->status == 503)
+                    busy++;
+                else
+                    other++;
+            }
+        }));
+    }
+    for (auto& c : clients) c.get();
+    EXPECT_GT(ok.load(), 0);
+    EXPECT_EQ(ok + busy + other, 320);
+    EXPECT_TRUE(small.running());
+    EXPECT_EQ(get(small, "/api/v1/board?mode=arcade&kind=score").status, 200);
+    EXPECT_EQ(small.stop(), 0);
+}
+
+// kill -9 while runs arrive and are verified: every run acknowledged (202) is there after
+// the restart, and each ends verified or rejected once; the runs the dead server held
+// are taken again when their leases end.
+TEST(BoardKill, KeepsEveryAcknowledgedRunAndFinishesEachOnce) {
+    ScratchFolder folder{"board-kill"};
+    std::string data = (folder.path() / "data").string();
+    std::vector<std::string> args = {"--wall-seconds", "1", "--lease-seconds",   "2",
+                                     "--verifiers",    "4", "--runs-per-minute", "6000"};
+    auto server = std::make_unique<BoardServer>(data, HOSTILE_VERIFIER, args);
+    Reply p = newPlayer(*server, "Kim");
+    ASSERT_EQ(p.status, 201);
+    std::string t = p.body["token"];
+    std::vector<std::int64_t> acknowledged;
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        for (int i = 0; i < 400 && !stop; ++i) {
+            // Some take their whole second of wall clock, so that runs are under way at the kill.
+            Reply r = submit(*server, t,
+                             std::string(i % 8 ? "crash " : "sleep ") + std::to_string(i) + "\n");
+            if (r.status == 202) acknowledged.push_back(r.body["id"]);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    server->kill9();
+    stop = true;
+    sender.join();
+    ASSERT_GT(acknowledged.size(), 5u);
+    server = std::make_unique<BoardServer>(data, HOSTILE_VERIFIER, args);
+    for (std::int64_t id : acknowledged) {
+        json run = waitForVerdict(*server, id, 120);
+        ASSERT_EQ(run["state"], "rejected") << id << " " << run.dump();
+        EXPECT_LE(run["attempts"].get<int>(), 2) << id;
+        std::string reason = run["reason"];
+        EXPECT_TRUE(reason.find("SIGSEGV") != std::string::npos ||
+                    reason.find("did not finish") != std::string::npos)
+            << reason;
+    }
+    EXPECT_EQ(server->stop(), 0);
+}
+
+}  // namespace
