@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,5 +28,26 @@ std::string readFuzzFile(const char* name) {
     return *bytes;
 }
 
-CaughtOutput::CaughtOutput() : old_(std::cout.rdbuf(caught_.rdbuf())) {}
-CaughtOutput::~CaughtOutput() { std::cout.rdbuf(old_); }
+CaughtOutput::CaughtOutput() : caught_(std::tmpfile()), old_(-1) {
+    FUZZ_CHECK(caught_ != nullptr, "a temporary file for standard output");
+    std::fflush(stdout);
+    old_ = ::dup(STDOUT_FILENO);
+    FUZZ_CHECK(old_ >= 0 && ::dup2(::fileno(caught_), STDOUT_FILENO) >= 0,
+               "standard output sent to a temporary file");
+}
+
+CaughtOutput::~CaughtOutput() {
+    std::fflush(stdout);
+    ::dup2(old_, STDOUT_FILENO);
+    ::close(old_);
+    std::fclose(caught_);
+}
+
+std::string CaughtOutput::text() const {
+    std::fflush(stdout);
+    std::string text;
+    std::rewind(caught_);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, caught_)) > 0;) text.append(buffer, n);
+    return text;
+}

@@ -27,14 +27,17 @@ Machine& fuzzMachine();
 void writeFuzzFile(const char* name, std::string_view bytes);
 std::string readFuzzFile(const char* name);
 
-// Catches what the game prints on standard output while it lives.
+// Catches what the game prints on standard output while it lives: the game writes through
+// the C library, so standard output's descriptor itself goes to a file meanwhile.
 class CaughtOutput {
 public:
     CaughtOutput();
     ~CaughtOutput();
-    std::string text() const { return caught_.str(); }
+    CaughtOutput(const CaughtOutput&) = delete;
+    CaughtOutput& operator=(const CaughtOutput&) = delete;
+    std::string text() const;
 
 private:
-    std::ostringstream caught_;
-    std::streambuf* old_;
+    std::FILE* caught_;
+    int old_;
 };
