@@ -56,6 +56,8 @@ void startUp(GameState& g, Machine& m, std::string_view tail) {
     // 7. Title and options; Escape there ends the program.
     drawTitleScreen(g, m);
     runOptionsScreen(g, m);
+    // A ride of the day plays from here as from its day's seed and clock (Machine::beginPlay).
+    m.beginPlay();
     // 8. The run's starting values.
     g.jumpTimer = -1;
     g.rampHeight = 150;

@@ -107,13 +107,26 @@ void Machine::beginRun() {
         // Mend: The ride of the day.
         // The original seeded every restart from the clock; each run of the day's ride
         // starts as its first did, from the day's seed at the day's time of day.
-        clockFrom_ = tick_;
-        seedRandom(firstSeedOf(setup_));
+        startTheDay();
     } else if (run_ == 1 && setup_.firstSeed) {
         seedRandom(*setup_.firstSeed);
     } else {
         seedRandom(seedFromClock(timeOfDay()));
     }
+}
+
+void Machine::beginPlay() {
+    if (!setup_.rideDay) return;
+    // Mend: The ride of the day.
+    // The title and options screens draw numbers and read the clock on every pass, for as
+    // long as the player stays on them: play starts afresh from the day's seed at the day's
+    // time of day, so its ramps follow from the date and the keys of play alone.
+    startTheDay();
+}
+
+void Machine::startTheDay() {
+    clockFrom_ = tick_;
+    seedRandom(firstSeedOf(setup_));
 }
 
 void Machine::seedRandom(uint64_t seed) {

@@ -78,8 +78,9 @@ struct MachineSetup {
     // The text screen's lines (the credit line) go to standard error: for a program whose
     // standard output is its result (--verify's one line of JSON).
     bool textScreenToErrors = false;
-    // The ride of the day (harness/ride_of_the_day.h), as days since 1970-01-01: every run
-    // starts as the first, seeded with firstSeed, its time of day from startTimeOfDay again.
+    // The ride of the day (harness/ride_of_the_day.h), as days since 1970-01-01: every run,
+    // and its play again when the options screen is left, starts as the first, seeded with
+    // firstSeed, its time of day from startTimeOfDay again.
     std::optional<int64_t> rideDay = std::nullopt;
 };
 
@@ -143,6 +144,10 @@ public:
     // Start-up step 2: seeds the generator (--seed at the first start, else
     // INT(time of day x 1000)) and counts a new run.
     void beginRun();
+    // The options screen is left and play begins: a ride of the day (MachineSetup::rideDay)
+    // seeds again with the day's seed and counts its time of day from the day's clock again;
+    // any other run goes on as it is.
+    void beginPlay();
     void seedRandom(uint64_t seed);
     double uniform();           // u in [0, 1); counted in draws()
     int oneIn(int n);           // INT(u x n) + 1, so 1..n
@@ -171,6 +176,8 @@ public:
 
 private:
     void takeEvents();
+    // The ride of the day from here: the day's seed, the day's time of day at this tick.
+    void startTheDay();
 
     std::unique_ptr<Backend> backend_;
     MachineSetup setup_;

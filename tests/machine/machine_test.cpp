@@ -150,6 +150,40 @@ TEST(MachineRandom, ARideOfTheDayStartsEveryRunAfresh) {
     }
 }
 
+// Play begins (the options screen left): a ride of the day starts again from its seed and
+// its time of day, however many ticks and draws the title and options screens took; any
+// other run goes on with its numbers and its clock as they are.
+TEST(MachineRandom, PlayOfARideOfTheDayStartsAfreshWhateverCameBefore) {
+    for (const bool daily : {true, false}) {
+        for (const int before : {2, 40, 3000}) {
+            MachineSetup setup;
+            setup.firstSeed = 99;
+            setup.startTimeOfDay = 86399.5;
+            if (daily) setup.rideDay = 20822;
+            Machine m(makeHeadlessBackend(), setup, DataFolder::inMemory());
+            SplitMix64 stream{99};
+            m.beginRun();
+            m.waitRetrace(before);
+            for (int i = 0; i < before; ++i) EXPECT_EQ(m.uniform(), stream.uniform());
+            const double clockThen = m.timeOfDay();
+            m.beginPlay();
+            EXPECT_EQ(m.run(), 1);
+            EXPECT_EQ(m.seed(), 99u);
+            if (daily) {
+                EXPECT_EQ(m.draws(), 0) << before;
+                EXPECT_EQ(m.timeOfDay(), 86399.5) << before;
+                EXPECT_EQ(m.uniform(), SplitMix64{99}.uniform()) << before;
+                m.waitRetrace(60);
+                EXPECT_EQ(m.timeOfDay(), 0.5) << "the clock still wraps at midnight";
+            } else {
+                EXPECT_EQ(m.draws(), before);
+                EXPECT_EQ(m.timeOfDay(), clockThen);
+                EXPECT_EQ(m.uniform(), stream.uniform()) << "the numbers go on";
+            }
+        }
+    }
+}
+
 TEST(MachineBell, BellsAreCounted) {
     ScriptedMachine sm = scriptedMachine({});
     Machine& m = *sm;

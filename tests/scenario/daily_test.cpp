@@ -1,6 +1,7 @@
 // The ride of the day, played whole and headless: the day picks the seed and the clock,
 // separate copies on one day meet the same ramps, another day other ramps, every game of
-// the program the ramps of the first, and the day's best game of each mode is kept.
+// the program the ramps of the first, however long the title and options screens ran before
+// play, and the day's best game of each mode is kept.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -101,6 +102,110 @@ TEST(Daily, ARecordingOfTheRideReplaysEveryGameOfIt) {
     GameRun replayed = folder.run("", {"--script", "replay.keys"});
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.trace, played.trace);
+}
+
+// --- However long the title and options screens run ---------------------------------------
+
+// The passes of play, apart from the fields that count since the program started.
+std::vector<json> playOf(std::vector<json> passes, std::size_t from = 0, std::size_t count = SIZE_MAX) {
+    std::vector<json> play;
+    for (std::size_t i = from; i < passes.size() && i - from < count; ++i) {
+        for (const char* key : {"frame", "run", "tick", "beeps"}) passes[i].erase(key);
+        play.push_back(passes[i]);
+    }
+    return play;
+}
+
+struct Leaving {
+    const char* name;
+    const char* settings;  // the mode and speed the options screen starts with, and is left with
+    const char* before;    // option keys pressed before Enter, that come back to those settings
+};
+
+void PrintTo(const Leaving& l, std::ostream* os) {
+    *os << l.name;
+}
+
+class DailyLeftAnyTick : public testing::TestWithParam<Leaving> {};
+
+// Copies on one day that leave the options screen at different ticks, after more or fewer of
+// its passes (each draws numbers and reads the clock), play the same ride: the same ramps and
+// every pass of play the same, the keys of play given by pass. Without the day the clock and
+// the numbers drawn before play decide the ride, and the copies part.
+TEST_P(DailyLeftAnyTick, MeetsTheSameRampsAsOneThatLeftAtOnce) {
+    const std::string play = "f5-12 space\n";
+    constexpr int kPlayTicks = 2400;
+    for (const bool daily : {true, false}) {
+        std::vector<std::vector<json>> plays;
+        std::vector<std::vector<int>> ramps;
+        for (const int leave : {2, 40, 333}) {
+            GameFolder folder;
+            folder.write(kSettingsFile, GetParam().settings);
+            const std::string options =
+                leave > 2 ? std::string(GetParam().before) : std::string();
+            const std::string keys = options + "t" + std::to_string(leave) + " enter\n" + play;
+            std::vector<std::string> args{"--max-ticks=" + std::to_string(leave + kPlayTicks)};
+            if (daily) args.push_back("--daily=2027-01-04");
+            GameRun run = folder.run(daily ? keys : "seed 3312401584\nclock 64247\n" + keys, args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            ASSERT_GT(run.trace.size(), 100u) << "leaving at t" << leave;
+            EXPECT_GT(run.trace[0]["tick"].get<int>(), leave);
+            plays.push_back(playOf(run.trace));
+            ramps.push_back(rampHeights(run.trace));
+        }
+        if (daily) EXPECT_GT(ramps[0].size(), 3u);
+        for (std::size_t i = 1; i < plays.size(); ++i) {
+            if (daily) {
+                EXPECT_EQ(ramps[i], ramps[0]) << "leaving late, copy " << i;
+                EXPECT_EQ(plays[i], plays[0]) << "leaving late, copy " << i;
+            } else {
+                EXPECT_NE(plays[i], plays[0]) << "without the day, copy " << i;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndSpeeds, DailyLeftAnyTick,
+    testing::Values(Leaving{"arcade", "2\r\n105\r\n", "t10 right\nt20 left\n"},
+                    Leaving{"sim", "2\r\n146\r\n", "t10 down\nt20 up\n"},
+                    Leaving{"arcadeFastest", "-1\r\n105\r\n", "t10 right\nt20 left\n"},
+                    Leaving{"simSlowest", "6\r\n146\r\n", "t10 left\nt20 right\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a game over, a second game whose options screen is left much later than the first's
+// (so many more of its passes drew numbers) is the first again, pass for pass; its recording
+// replays exactly, and the replay meets the ramps of the ride that left at once.
+TEST(Daily, ASecondGameLeftLateMeetsTheRampsOfTheFirstAndReplays) {
+    constexpr int kLate = 100;  // ticks after the restart, where the first game took 20
+    auto at = [](int tick) { return "t" + std::to_string(tick); };
+    const std::string secondGame = at(kRestartTick + kLate) +
+                                   " enter\nf76-83 space\nf87-90 b\nf91-94 h\nf95 g\n" +
+                                   at(784 + kLate - 20) + " x\n" + at(904 + kLate - 20) + " x\n" +
+                                   at(964 + kLate - 20) + " x\n";
+    GameFolder folder;
+    GameRun played =
+        folder.run(kFirstGame + secondGame, {"--daily=2027-01-04", "--record", "ride.keys"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    ASSERT_GE(played.trace.size(), 2u * kRestartPass);
+    ASSERT_EQ(played.trace[kRestartPass - 1]["end"], "restart");
+    EXPECT_EQ(played.trace[kRestartPass]["run"], 2);
+    EXPECT_GT(played.trace[kRestartPass]["tick"].get<int>(), kRestartTick + kLate);
+    const std::vector<json> firstGame = playOf(played.trace, 0, kRestartPass);
+    const std::vector<json> secondPlay = playOf(played.trace, kRestartPass, kRestartPass);
+    EXPECT_EQ(rampHeights(secondPlay), rampHeights(firstGame));
+    EXPECT_EQ(secondPlay, firstGame);
+
+    fs::copy_file(folder.path("ride.keys"), folder.path("replay.keys"));
+    GameRun replayed = folder.run("", {"--script", "replay.keys"});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.trace, played.trace);
+
+    GameFolder early;
+    GameRun atOnce = early.run(kFirstGame + kSecondGame, {"--daily=2027-01-04"});
+    ASSERT_EQ(atOnce.status, 0) << atOnce.err;
+    EXPECT_EQ(rampHeights(replayed.trace), rampHeights(atOnce.trace));
+    EXPECT_EQ(playOf(replayed.trace), playOf(atOnce.trace));
 }
 
 struct BadDaily {
