@@ -3,7 +3,7 @@
 // src/app/web_keeper_main.cpp). The page loads it once the game's first picture is up (or
 // at once when a clip is asked for first), so the game's module and its first picture
 // never wait for it. The game hands over each moment the keeper needs as it comes (the
-// start, a key, a record saved, a restart, the end, a clip asked for); they are told to
+// start, a key, a record saved, a game over, a restart, the end, a clip asked for); they are told to
 // the keeper in order, each with the data files as they were at that moment, and whatever
 // the keeper writes in its folder is copied into the game's (/moxyl) and kept in the
 // browser's storage as the game's own saves are (web/storage.js). Runs inside the game's
@@ -198,6 +198,8 @@ Module.moxylKeeper = (function () {
         return call('moxylKeeperKey', ['number', 'array', 'number'], [moment.tick, moment.key, moment.key.length]);
       case 'record':
         return call('moxylKeeperRecord', ['number', 'number', 'number', 'number'], moment.fields);
+      case 'over':
+        return call('moxylKeeperGameOver', ['number', 'number'], moment.fields);
       case 'restart':
         DATA_FILES.forEach(function (name) { putInKeeper(name, moment.files[name]); });
         return call('moxylKeeperRestart', ['number', 'string', 'array', 'number'],
@@ -274,6 +276,7 @@ Module.moxylKeeper = (function () {
     record: function (highScore, gameMode, thisGames, raised) {
       add({ kind: 'record', fields: [highScore, gameMode, thisGames, raised] });
     },
+    over: function (score, gameMode) { add({ kind: 'over', fields: [score, gameMode] }); },
     restart: function (tick, seed, keys) {
       add({ kind: 'restart', tick: tick, seed: seed, keys: keys, files: dataFiles() });
     },

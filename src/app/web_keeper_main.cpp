@@ -124,6 +124,16 @@ void moxylKeeperRecord(int highScore, int gameMode, int thisGames, int raised) {
     kept->keeper.recordSavedAt(saved);
 }
 
+// A game over: its score as the crash screens judged it, and its mode (a ride of the day
+// keeps its best game of each mode).
+void moxylKeeperGameOver(int score, int gameMode) {
+    if (!kept) return;
+    GameOver over;
+    over.score = score;
+    over.gameMode = static_cast<int16_t>(gameMode);
+    kept->keeper.gameOverAt(over);
+}
+
 // A restart at `tick`: the ended run's seed (decimal) and the keys left in the buffer,
 // each as its length in one byte and then its bytes; the folder holds the data files as
 // the crash screens left them.

@@ -12,6 +12,10 @@ RunFeed::RunFeed(const MachineSetup& setup, bool master) {
 
 void RunFeed::keyEntered(const Machine& m, const std::string& key) { webRunKey(m.tick(), key); }
 
+void RunFeed::gameOver(const Machine&, const GameOver& over) {
+    webRunGameOver(over.score, over.gameMode);
+}
+
 void RunFeed::recordSaved(const Machine&, const RecordSaved& saved) {
     webRunRecord(saved.kind == RecordKind::highScore, saved.gameMode, saved.thisGames,
                  saved.raised);

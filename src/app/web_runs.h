@@ -37,6 +37,7 @@ public:
     void passDrawn(Machine&) override {}
     void passEnded(const GameState& g, const Machine& m, const char* end) override;
     void recordSaved(const Machine& m, const RecordSaved& saved) override;
+    void gameOver(const Machine& m, const GameOver& over) override;
 };
 
 class CrashClipOffer final : public WatcherInFront {

@@ -296,6 +296,10 @@ void RunKeeper::recordSavedAt(const RecordSaved& saved) {
 
 void RunKeeper::gameOver(const Machine& m, const GameOver& over) {
     WatcherInFront::gameOver(m, over);
+    gameOverAt(over);
+}
+
+void RunKeeper::gameOverAt(const GameOver& over) {
     if (setup_.rideDay) gameOver_ = over;
 }
 

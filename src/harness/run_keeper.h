@@ -102,6 +102,7 @@ public:
     // way at `tick`, whose seed is `seed`.
     void keyEnteredAt(int64_t tick, const std::string& key);
     void recordSavedAt(const RecordSaved& saved);
+    void gameOverAt(const GameOver& over);
     void restartAt(int64_t tick, uint64_t seed, std::vector<RecordedFile> files,
                    std::vector<std::string> bufferedKeys);
     void finishAt(int64_t tick);

@@ -93,6 +93,7 @@ EM_JS(void, webRunKeyBytes, (double tick, const char* key, int size),
       { Module.moxylKeeper.key(tick, HEAPU8.slice(key, key + size)); });
 EM_JS(void, webRunRecordSaved, (int highScore, int gameMode, int thisGames, int raised),
       { Module.moxylKeeper.record(highScore, gameMode, thisGames, raised); });
+EM_JS(void, webRunOver, (int score, int gameMode), { Module.moxylKeeper.over(score, gameMode); });
 EM_JS(void, webRunRestartAt, (double tick, const char* seed, const char* keys, int size), {
     Module.moxylKeeper.restart(tick, UTF8ToString(seed), HEAPU8.slice(keys, keys + size));
 });
@@ -299,6 +300,8 @@ void webRunKey(int64_t tick, const std::string& key) {
 void webRunRecord(bool highScore, int gameMode, bool thisGames, bool raised) {
     webRunRecordSaved(highScore ? 1 : 0, gameMode, thisGames ? 1 : 0, raised ? 1 : 0);
 }
+
+void webRunGameOver(int32_t score, int gameMode) { webRunOver(score, gameMode); }
 
 void webRunRestart(int64_t tick, uint64_t seed, const std::vector<std::string>& bufferedKeys) {
     // Each key as its length in one byte, then its bytes: a key is one or two.

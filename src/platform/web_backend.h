@@ -59,6 +59,8 @@ void webMakeClip(const std::string& tail, int64_t crashAt, int64_t tick, uint64_
 void webRunsBegin(double startTimeOfDay, bool master, const std::string& seed, int64_t rideDay);
 void webRunKey(int64_t tick, const std::string& key);
 void webRunRecord(bool highScore, int gameMode, bool thisGames, bool raised);
+// A game over: its score as the crash screens judged it, and its mode.
+void webRunGameOver(int32_t score, int gameMode);
 void webRunRestart(int64_t tick, uint64_t seed, const std::vector<std::string>& bufferedKeys);
 void webRunsEnd(int64_t tick);
 

@@ -1,6 +1,9 @@
 // The ride of the day on the page: its button plays today's ride, the page's title names
 // the day, and the run the page keeps is the day's ride, as `moxyl --daily` records it.
-import { until, titleShown, check, expect, openGame, checkSteps, runsSettled } from './page_kit.mjs';
+import {
+  until, titleShown, check, expect, openGame, checkSteps, runsSettled, startRide, crashWithKickout,
+  keysUntilTitle,
+} from './page_kit.mjs';
 
 // The files of runs/ in the tab's own folder that are recordings of whole runs, with their text.
 async function recordings(page) {
@@ -29,6 +32,20 @@ export async function rideOfTheDay(browser, url) {
       await runsSettled(page);
       const runs = Object.values(await recordings(page)).filter((t) => t.includes(`\ndaily ${today}\n`));
       expect(runs.length === 1, `no run of today's ride: ${JSON.stringify(await recordings(page))}`);
+    }],
+    ["the day's game, once over, is kept as the day's best of its mode", async () => {
+      await startRide(page);
+      await crashWithKickout(page);
+      await keysUntilTitle(page);
+      await runsSettled(page);
+      const kept = await page.evaluate((day) => FS.readdir('/moxyl/runs')
+        .filter((n) => n.startsWith(`daily-${day}-`))
+        .map((n) => [n, FS.readFile(`/moxyl/runs/${n}`, { encoding: 'utf8' })]), today);
+      expect(kept.length === 1 && /^daily-\d{4}-\d\d-\d\d-(arcade|sim)\.keys$/.test(kept[0][0]),
+        `the day's kept games: ${JSON.stringify(kept.map(([n]) => n))}`);
+      const text = kept[0][1];
+      expect(text.startsWith('# score ') && text.includes(`\ndaily ${today}\n`),
+        `the day's kept game begins ${JSON.stringify(text.slice(0, 120))}`);
     }],
     ['another day asked for in the address is that day\'s ride, with its seed and clock', async () => {
       // The seed and clock of 2027-01-05 (moxyl --daily=2027-01-05 records the same).
