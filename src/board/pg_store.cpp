@@ -1,5 +1,6 @@
 #include "board/pg_store.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
@@ -25,13 +26,29 @@ std::string text(const pqxx::field& f) {
 }  // namespace
 
 std::string withoutPassword(const std::string& uri) {
-    // scheme://user:password@host... : drop ":password".
     std::size_t scheme = uri.find("://");
-    std::size_t at = uri.find('@');
-    if (scheme == std::string::npos || at == std::string::npos) return uri;
-    std::size_t colon = uri.find(':', scheme + 3);
-    if (colon == std::string::npos || colon > at) return uri;
-    return uri.substr(0, colon) + uri.substr(at);
+    if (scheme == std::string::npos) return uri;
+    std::size_t start = scheme + 3;
+    std::size_t query = uri.find('?', start);
+    std::string head = uri.substr(0, query);
+    // scheme://user:password@host/db : drop ":password".
+    std::size_t end = std::min(head.find('/', start), head.size());
+    std::size_t at = head.rfind('@', end);
+    if (at != std::string::npos && at >= start) {
+        std::size_t colon = head.find(':', start);
+        if (colon < at) head.erase(colon, at - colon);
+    }
+    if (query == std::string::npos) return head;
+    // ?a=1&password=...&b=2 : drop the parameter.
+    std::string kept;
+    std::size_t from = query + 1;
+    while (from <= uri.size()) {
+        std::size_t amp = std::min(uri.find('&', from), uri.size());
+        std::string param = uri.substr(from, amp - from);
+        if (param.rfind("password=", 0) != 0) kept += (kept.empty() ? "" : "&") + param;
+        from = amp + 1;
+    }
+    return kept.empty() ? head : head + "?" + kept;
 }
 
 // Connections made on demand up to a bound, reused, and dropped when they break (the

@@ -127,6 +127,11 @@ TEST(PgStore, ShowsAddressesWithoutTheirPassword) {
         {"postgresql://h:5432/db", "postgresql://h:5432/db"},
         {"postgresql:///db?host=/run/pg", "postgresql:///db?host=/run/pg"},
         {"postgresql://u:p:w@h/db", "postgresql://u@h/db"},
+        {"postgresql://u:p@w@h/db", "postgresql://u@h/db"},
+        {"postgresql://h/db?password=pw", "postgresql://h/db"},
+        {"postgresql://h/db?sslmode=require&password=pw&user=u",
+         "postgresql://h/db?sslmode=require&user=u"},
+        {"postgresql://h/db?host=/a@b", "postgresql://h/db?host=/a@b"},
     };
     for (auto& c : cases) EXPECT_EQ(board::withoutPassword(c.uri), c.shown) << c.uri;
 }
