@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
                      "new players an address a minute")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    serve
+        ->add_option("--trusted-proxy", o.api.trustedProxies,
+                     "a proxy's address whose X-Real-IP names the client (nginx in front)")
+        ->take_all();
     serve->add_option("--connections", o.connections, "connections served at once")
         ->check(CLI::Range(1, 4096))
         ->capture_default_str();

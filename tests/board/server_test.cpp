@@ -290,6 +290,30 @@ TEST_P(BoardKill, KeepsEveryAcknowledgedRunAndFinishesEachOnce) {
     EXPECT_EQ(server->stop(), 0);
 }
 
+// Behind nginx every request comes from the proxy: new players are counted by the address
+// it names, and only a proxy the server was told to trust may name one.
+TEST(BoardProxy, CountsNewPlayersByTheAddressATrustedProxyNames) {
+    ScratchFolder folder{"board-proxy"};
+    auto from = [](const BoardServer& s, const std::string& address, const std::string& name) {
+        httplib::Headers h = {{"X-Real-IP", address}};
+        auto r = s.client().Post("/api/v1/players", h, json{{"name", name}}.dump(),
+                                 "application/json");
+        return r ? r->status : 0;
+    };
+    // A minute's share of one new player, two at once.
+    BoardServer behind((folder.path() / "behind").string(), HOSTILE_VERIFIER,
+                       {"--players-per-minute", "1", "--trusted-proxy", "127.0.0.1"});
+    EXPECT_EQ(from(behind, "192.0.2.1", "Ann"), 201);
+    EXPECT_EQ(from(behind, "192.0.2.1", "Bea"), 201);
+    EXPECT_EQ(from(behind, "192.0.2.1", "Cat"), 429);
+    EXPECT_EQ(from(behind, "192.0.2.2", "Dee"), 201);
+    BoardServer open((folder.path() / "open").string(), HOSTILE_VERIFIER,
+                     {"--players-per-minute", "1"});
+    EXPECT_EQ(from(open, "192.0.2.1", "Ann"), 201);
+    EXPECT_EQ(from(open, "192.0.2.2", "Bea"), 201);
+    EXPECT_EQ(from(open, "192.0.2.3", "Cat"), 429);
+}
+
 auto storeName = [](const auto& info) { return info.param; };
 INSTANTIATE_TEST_SUITE_P(Stores, HostileBoard, testing::Values("sqlite", "postgresql"),
                          storeName);
