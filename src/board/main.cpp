@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     auto* work = app.add_subcommand("work", "verify the runs of a shared (PostgreSQL) board");
     serve->add_option("--data", o.data, "the board's folder (board.sqlite)")->capture_default_str();
     // From the environment too, so that a password need not show in the process list.
-    serve->add_option("--db", o.db, "a PostgreSQL board shared with other processes, postgresql://...")
+    serve
+        ->add_option("--db", o.db,
+                     "a PostgreSQL board shared with other processes, postgresql://...")
         ->envname("MOXYL_BOARD_DB");
     work->add_option("--db", o.db, "the PostgreSQL board to verify for, postgresql://...")
         ->envname("MOXYL_BOARD_DB")

@@ -181,8 +181,7 @@ std::int64_t PgStore::queued() {
     });
 }
 
-std::optional<Claim> PgStore::claim(const std::string& worker, Seconds now,
-                                    Seconds leaseSeconds) {
+std::optional<Claim> PgStore::claim(const std::string& worker, Seconds now, Seconds leaseSeconds) {
     return pool_->transact([&](pqxx::work& w) -> std::optional<Claim> {
         // Runs whose every verifier died are given up; rows another claim holds are left to it.
         w.exec_params(

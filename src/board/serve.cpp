@@ -12,7 +12,6 @@
 #include "board/pg_store.h"
 #include "board/verify_pool.h"
 
-
 namespace board {
 
 namespace {

@@ -102,7 +102,8 @@ BoardWorker::BoardWorker(const std::string& db, const std::string& moxyl,
     std::string line;
     pid_ = spawn(words, logFile, line);
     EXPECT_NE(line.find("working on"), std::string::npos)
-        << "moxyl-board work did not start: " << line << "\n" << readBytes(logFile);
+        << "moxyl-board work did not start: " << line << "\n"
+        << readBytes(logFile);
 }
 
 namespace {
@@ -145,6 +146,12 @@ nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return last;
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
 std::vector<std::string> realVerifierArgs() {

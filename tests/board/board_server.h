@@ -13,8 +13,8 @@
 class Child {
 public:
     ~Child() { stop(); }
-    int stop();    // SIGTERM, and its exit status
-    void kill9();  // SIGKILL, at once
+    int stop();      // SIGTERM, and its exit status
+    void kill9();    // SIGKILL, at once
     bool running();  // not ended yet
     pid_t pid() const { return pid_; }
 
@@ -62,6 +62,9 @@ Reply get(const BoardServer& s, const std::string& path);
 
 // Waits (up to `seconds`) until run `id` is verified or rejected; its last state.
 nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds = 60);
+
+// `s` as one word of a shell command.
+std::string shellQuoted(const std::string& s);
 
 // The test's sandbox limits for the verifier: under the sanitizers no address-space limit
 // (their shadow memory reserves terabytes).

@@ -8,23 +8,19 @@
 #include <pqxx/pqxx>
 #include <stdexcept>
 
+#include "board/board_server.h"
 #include "scratch_folder.h"
 
 namespace {
 
 const std::string bin = "/usr/lib/postgresql/15/bin/";
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // As root, the cluster's programs run as `nobody`.
 std::string asOwner() {
     if (geteuid() != 0) return "";
     const passwd* nobody = getpwnam("nobody");
-    if (!nobody) throw std::runtime_error("PgCluster: running as root, and there is no user nobody");
+    if (!nobody)
+        throw std::runtime_error("PgCluster: running as root, and there is no user nobody");
     return "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
            " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups ";
 }
@@ -69,15 +65,16 @@ void PgCluster::run(const std::string& command, const char* what) {
     std::string log = folder_ + "/" + what + ".log";
     std::string line = "cd / && " + asOwner() + command + " >" + shellQuoted(log) + " 2>&1";
     if (std::system(line.c_str()) != 0)
-        throw std::runtime_error(std::string("PgCluster: ") + what + " failed:\n" +
-                                 readBytes(log) + readBytes(folder_ + "/server.log"));
+        throw std::runtime_error(std::string("PgCluster: ") + what + " failed:\n" + readBytes(log) +
+                                 readBytes(folder_ + "/server.log"));
 }
 
 void PgCluster::start() {
     // fsync off: the tests stop the server at once but never the machine.
     run(bin + "pg_ctl -D " + shellQuoted(folder_ + "/data") + " -l " +
             shellQuoted(folder_ + "/server.log") + " -w -t 60 -o " +
-            shellQuoted("-k " + folder_ + " -c listen_addresses='' -c fsync=off -c max_connections=200") +
+            shellQuoted("-k " + folder_ +
+                        " -c listen_addresses='' -c fsync=off -c max_connections=200") +
             " start",
         "start");
     running_ = true;

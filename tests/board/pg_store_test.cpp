@@ -1,6 +1,8 @@
 // What only a shared store must show: processes racing for the same runs (each store here
 // its own connections, as separate processes have), the database going away and coming
 // back, and its password never in a message.
+#include "board/pg_store.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 #include <thread>
 
 #include "board/pg_cluster.h"
-#include "board/pg_store.h"
 
 namespace {
 

@@ -10,9 +10,8 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <thread>
-
 #include <pqxx/pqxx>
+#include <thread>
 
 #include "board/board_server.h"
 #include "board/pg_cluster.h"
@@ -37,8 +36,7 @@ std::vector<std::string> withStore(const std::string& store, std::vector<std::st
 }
 
 void skipWithoutTheStore(const std::string& store) {
-    if (onPostgresql(store) && !PgCluster::missing().empty())
-        GTEST_SKIP() << PgCluster::missing();
+    if (onPostgresql(store) && !PgCluster::missing().empty()) GTEST_SKIP() << PgCluster::missing();
 }
 
 class HostileBoard : public testing::TestWithParam<std::string> {
@@ -204,10 +202,10 @@ TEST_P(HostileBoard, KeepsNoTokenInTheClear) {
 }
 
 TEST_P(HostileBoard, AnswersAFloodWith429Or503AndNeverFalls) {
-    BoardServer small{(folder.path() / "small").string(), HOSTILE_VERIFIER,
-                      withStore(GetParam(), {"--runs-per-minute", "5", "--players-per-minute", "3",
-                                             "--connections", "2", "--waiting", "4",
-                                             "--max-queued", "1000"})};
+    BoardServer small{
+        (folder.path() / "small").string(), HOSTILE_VERIFIER,
+        withStore(GetParam(), {"--runs-per-minute", "5", "--players-per-minute", "3",
+                               "--connections", "2", "--waiting", "4", "--max-queued", "1000"})};
     Reply p = newPlayer(small, "Flood");
     ASSERT_EQ(p.status, 201);
     std::string t = p.body["token"];
@@ -296,8 +294,8 @@ TEST(BoardProxy, CountsNewPlayersByTheAddressATrustedProxyNames) {
     ScratchFolder folder{"board-proxy"};
     auto from = [](const BoardServer& s, const std::string& address, const std::string& name) {
         httplib::Headers h = {{"X-Real-IP", address}};
-        auto r = s.client().Post("/api/v1/players", h, json{{"name", name}}.dump(),
-                                 "application/json");
+        auto r =
+            s.client().Post("/api/v1/players", h, json{{"name", name}}.dump(), "application/json");
         return r ? r->status : 0;
     };
     // A minute's share of one new player, two at once.
@@ -315,8 +313,7 @@ TEST(BoardProxy, CountsNewPlayersByTheAddressATrustedProxyNames) {
 }
 
 auto storeName = [](const auto& info) { return info.param; };
-INSTANTIATE_TEST_SUITE_P(Stores, HostileBoard, testing::Values("sqlite", "postgresql"),
-                         storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, HostileBoard, testing::Values("sqlite", "postgresql"), storeName);
 INSTANTIATE_TEST_SUITE_P(Stores, BoardKill, testing::Values("sqlite", "postgresql"), storeName);
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(SharedBoard, TwoServersAndTwoWorkersVerifyEveryRunOnceThroughAKill) {
     ScratchFolder folder{"board-shared"};
     std::string f = folder.path().string();
     std::string db = PgCluster::shared().newDatabase();
-    std::vector<std::string> limits = {"--wall-seconds", "5", "--lease-seconds", "2",
+    std::vector<std::string> limits = {"--wall-seconds", "5",  "--lease-seconds", "2",
                                        "--memory-mib",   "256"};
     auto args = [&](std::vector<std::string> more) {
         more.insert(more.end(), limits.begin(), limits.end());
@@ -63,9 +63,10 @@ TEST(SharedBoard, TwoServersAndTwoWorkersVerifyEveryRunOnceThroughAKill) {
     int holding = 0;
     while (!holding && std::chrono::steady_clock::now() < until) {
         pqxx::nontransaction w(c);
-        holding = w.exec_params1("SELECT count(*) FROM runs WHERE state='verifying' AND lease "
-                                 "LIKE $1",
-                                 held)[0]
+        holding = w.exec_params1(
+                       "SELECT count(*) FROM runs WHERE state='verifying' AND lease "
+                       "LIKE $1",
+                       held)[0]
                       .as<int>();
         if (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

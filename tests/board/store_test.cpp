@@ -177,20 +177,19 @@ TEST_P(StoreContract, KeepsHostileTextAsText) {
     EXPECT_EQ(store->run(id)->player, name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, StoreContract,
-    testing::Values(Factory{"sqlite",
-                            [](const std::string& folder) {
-                                return std::make_unique<board::SqliteStore>(folder +
-                                                                            "/board.sqlite");
-                            }},
-                    Factory{"postgresql",
-                            [](const std::string&) {
-                                return std::make_unique<board::PgStore>(
-                                    PgCluster::shared().newDatabase());
-                            },
-                            PgCluster::missing}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
+                         testing::Values(Factory{"sqlite",
+                                                 [](const std::string& folder) {
+                                                     return std::make_unique<board::SqliteStore>(
+                                                         folder + "/board.sqlite");
+                                                 }},
+                                         Factory{"postgresql",
+                                                 [](const std::string&) {
+                                                     return std::make_unique<board::PgStore>(
+                                                         PgCluster::shared().newDatabase());
+                                                 },
+                                                 PgCluster::missing}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteStore, NamesTheFileItCannotOpen) {
     try {
