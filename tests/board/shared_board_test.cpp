@@ -1,10 +1,13 @@
 // One board in PostgreSQL shared by two `serve` and two `work` processes, as on several
 // machines: every run submitted to either server is verified exactly once, also when a
 // worker is killed -9 in the middle of its runs (their leases run out and others take them),
-// and two copies of one trace sent to the two servers rank once.
+// and two copies of one trace sent to the two servers rank once; and a server riding out a
+// restart of the database.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <pqxx/pqxx>
 #include <set>
 #include <thread>
@@ -98,6 +101,56 @@ TEST(SharedBoard, TwoServersAndTwoWorkersVerifyEveryRunOnceThroughAKill) {
     EXPECT_EQ(steady.stop(), 0);
     EXPECT_EQ(a.stop(), 0);
     EXPECT_EQ(b.stop(), 0);
+}
+
+// The database restarts while runs pour in: the server answers 503 while it is away, never
+// falls, takes runs again once it is back, and every run it acknowledged is kept and verified.
+TEST(SharedBoard, AnswersADatabaseRestartDuringAFloodWith503sAndRecovers) {
+    std::string why = PgCluster::missing();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ScratchFolder folder{"board-restart"};
+    BoardServer server((folder.path() / "data").string(), HOSTILE_VERIFIER,
+                       {"--db", PgCluster::shared().newDatabase(), "--wall-seconds", "2",
+                        "--lease-seconds", "3", "--verifiers", "2", "--runs-per-minute", "60000"});
+    Reply p = newPlayer(server, "Rhea");
+    ASSERT_EQ(p.status, 201);
+    std::string token = p.body["token"];
+    enum Phase { before, away, back };
+    std::atomic<int> phase{before};
+    std::map<int, std::map<int, int>> statuses;  // phase -> status -> how many
+    std::vector<std::int64_t> acknowledged;
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        for (int i = 0; !stop; ++i) {
+            int now = phase;
+            Reply r = submit(server, token, "crash " + std::to_string(i) + "\n");
+            ++statuses[now][r.status];
+            if (r.status == 202) acknowledged.push_back(r.body["id"]);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    PgCluster::shared().stop();
+    phase = away;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    PgCluster::shared().start();
+    phase = back;
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    stop = true;
+    sender.join();
+
+    EXPECT_GT(statuses[before][202], 0);
+    EXPECT_GT(statuses[away][503], 0);
+    EXPECT_GT(statuses[back][202], 0);
+    for (auto& [when, counts] : statuses)
+        for (auto& [status, n] : counts)
+            EXPECT_TRUE(status == 202 || status == 503)
+                << status << " x" << n << " in phase " << when;
+    EXPECT_TRUE(server.running());
+    for (std::int64_t id : acknowledged) {
+        json run = waitForVerdict(server, id, 60);
+        ASSERT_EQ(run["state"], "rejected") << id << " " << run.dump();
+    }
+    EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(SharedBoard, WorkRefusesADatabaseItCannotUse) {
