@@ -1,6 +1,7 @@
 #include "board/setup.h"
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,9 @@ std::unique_ptr<Store> openStore(const std::string& db, const std::string& data,
                 error = "--db " + withoutPassword(db) + ": give a postgresql:// address";
                 return nullptr;
             }
+            // A database that cannot be reached is reported within seconds, not after the
+            // system's minutes of retries, unless the address or the environment says otherwise.
+            setenv("PGCONNECT_TIMEOUT", "10", 0);
             return std::make_unique<PgStore>(db);
         }
         std::error_code e;
