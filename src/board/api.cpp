@@ -38,8 +38,18 @@ json timeOrNull(const std::optional<Seconds>& at) {
     return at ? json(isoTime(*at)) : json(nullptr);
 }
 
+// Whom a request came from: its peer, or the client a trusted proxy names for it.
+std::string clientAddress(const Api& api, const Request& req) {
+    for (const std::string& proxy : api.limits.trustedProxies)
+        if (req.remote_addr == proxy) {
+            std::string named = req.get_header_value("X-Real-IP");
+            if (!named.empty()) return named;
+        }
+    return req.remote_addr;
+}
+
 void createPlayer(Api& api, const Request& req, Response& res) {
-    if (!api.players.take(req.remote_addr))
+    if (!api.players.take(clientAddress(api, req)))
         return fail(res, 429, "too many new players from this address; try again in a minute");
     if (req.body.size() > api.limits.nameRequestBytes)
         return fail(res, 413, "the request is too large");

@@ -9,6 +9,8 @@
 #include <httplib.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "board/rate_limit.h"
 #include "board/store.h"
@@ -21,6 +23,9 @@ struct ApiLimits {
     std::int64_t maxQueued = 10000;                   // runs waiting beyond this: 503
     double playersPerMinute = 10, playersBurst = 20;  // an address
     double runsPerMinute = 30, runsBurst = 60;        // a token
+    // Proxies in front (nginx): from these addresses a request's own address is the one
+    // their X-Real-IP names; from any other, that header is ignored.
+    std::vector<std::string> trustedProxies;
 };
 
 struct Api {

@@ -1,5 +1,6 @@
 // moxyl-board: the verified board. `serve` answers the API and verifies each submitted run
 // with `moxyl --verify` in a sandboxed child; the board ranks only what it reproduced.
+// `work` runs verifiers alone for a board kept in PostgreSQL.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -9,6 +10,7 @@
 
 #include "board/sandbox.h"
 #include "board/serve.h"
+#include "board/work.h"
 
 namespace fs = std::filesystem;
 
@@ -43,33 +45,43 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     board::ServeOptions o;
     o.data = defaultData();
-    o.moxyl = defaultMoxyl();
+    board::VerifierSetup& v = o.verify;
+    v.moxyl = defaultMoxyl();
+    std::size_t memoryMiB = v.limits.memoryBytes >> 20;
     auto* serve = app.add_subcommand("serve", "answer the board's API and verify submitted runs");
+    auto* work = app.add_subcommand("work", "verify the runs of a shared (PostgreSQL) board");
     serve->add_option("--data", o.data, "the board's folder (board.sqlite)")->capture_default_str();
+    // From the environment too, so that a password need not show in the process list.
+    serve
+        ->add_option("--db", o.db,
+                     "a PostgreSQL board shared with other processes, postgresql://...")
+        ->envname("MOXYL_BOARD_DB");
+    work->add_option("--db", o.db, "the PostgreSQL board to verify for, postgresql://...")
+        ->envname("MOXYL_BOARD_DB")
+        ->required();
     serve->add_option("--listen", o.listen, "HOST:PORT to listen on (port 0: any free one)")
         ->capture_default_str();
-    serve->add_option("--verifiers", o.verifiers, "runs verified at once")
-        ->check(CLI::Range(1, 256))
-        ->capture_default_str();
-    serve->add_option("--moxyl", o.moxyl, "the game that verifies (moxyl --verify FILE)")
-        ->capture_default_str();
-    serve->add_option("--isolation", o.isolation, "auto, bubblewrap, namespaces or seccomp")
-        ->capture_default_str();
-    serve->add_option("--cpu-seconds", o.limits.cpuSeconds, "a verifier's CPU time")
-        ->check(CLI::Range(1, 3600))
-        ->capture_default_str();
-    serve
-        ->add_option("--wall-seconds", o.limits.wallSeconds,
-                     "a verifier's time before it is killed")
-        ->check(CLI::Range(1, 3600))
-        ->capture_default_str();
-    std::size_t memoryMiB = o.limits.memoryBytes >> 20;
-    serve->add_option("--memory-mib", memoryMiB, "a verifier's address space (0: no limit)")
-        ->capture_default_str();
-    serve
-        ->add_option("--lease-seconds", o.leaseSeconds,
-                     "how long a run stays a verifier's (0: the wall-clock limit and a minute)")
-        ->check(CLI::Range(0, 86400));
+    for (CLI::App* c : {serve, work}) {
+        c->add_option("--verifiers", v.verifiers, "runs verified at once")
+            ->check(CLI::Range(1, 256))
+            ->capture_default_str();
+        c->add_option("--moxyl", v.moxyl, "the game that verifies (moxyl --verify FILE)")
+            ->capture_default_str();
+        c->add_option("--isolation", v.isolation, "auto, bubblewrap, namespaces or seccomp")
+            ->capture_default_str();
+        c->add_option("--cpu-seconds", v.limits.cpuSeconds, "a verifier's CPU time")
+            ->check(CLI::Range(1, 3600))
+            ->capture_default_str();
+        c->add_option("--wall-seconds", v.limits.wallSeconds,
+                      "a verifier's time before it is killed")
+            ->check(CLI::Range(1, 3600))
+            ->capture_default_str();
+        c->add_option("--memory-mib", memoryMiB, "a verifier's address space (0: no limit)")
+            ->capture_default_str();
+        c->add_option("--lease-seconds", v.leaseSeconds,
+                      "how long a run stays a verifier's (0: the wall-clock limit and a minute)")
+            ->check(CLI::Range(0, 86400));
+    }
     serve
         ->add_option("--max-queued", o.api.maxQueued,
                      "runs waiting beyond which submissions get 503")
@@ -83,6 +95,10 @@ int main(int argc, char** argv) {
                      "new players an address a minute")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    serve
+        ->add_option("--trusted-proxy", o.api.trustedProxies,
+                     "a proxy's address whose X-Real-IP names the client (nginx in front)")
+        ->take_all();
     serve->add_option("--connections", o.connections, "connections served at once")
         ->check(CLI::Range(1, 4096))
         ->capture_default_str();
@@ -90,13 +106,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 65536))
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
-    o.limits.memoryBytes = memoryMiB << 20;
+    v.limits.memoryBytes = memoryMiB << 20;
     // A burst of twice a minute's share.
     o.api.runsBurst = 2 * o.api.runsPerMinute;
     o.api.playersBurst = 2 * o.api.playersPerMinute;
     std::error_code e;
-    fs::path moxyl = fs::absolute(o.moxyl, e);
-    if (!e) o.moxyl = moxyl.string();
+    fs::path moxyl = fs::absolute(v.moxyl, e);
+    if (!e) v.moxyl = moxyl.string();
     if (*serve) return board::serve(o);
+    if (*work) return board::work(o.db, v);
     return 2;
 }

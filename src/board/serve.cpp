@@ -1,20 +1,16 @@
 #include "board/serve.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <thread>
 
 #include "board/connection_queue.h"
 #include "board/page.h"
-#include "board/sqlite_store.h"
+#include "board/pg_store.h"
 #include "board/verify_pool.h"
-
-namespace fs = std::filesystem;
 
 namespace board {
 
@@ -34,33 +30,6 @@ bool splitListen(const std::string& listen, std::string& host, int& port) {
     return port <= 65535;
 }
 
-bool chooseIsolation(const std::string& wanted, Isolation& isolation, std::string& line) {
-    if (wanted == "auto") {
-        std::string note;
-        isolation = probeIsolation(note);
-        line = std::string("verifiers isolated by ") + isolationName(isolation) +
-               (note.empty() ? "" : " (" + note + ")");
-        return true;
-    }
-    std::string why;
-    if (!parseIsolation(wanted, isolation)) {
-        line = "--isolation: " + wanted + " is not auto, bubblewrap, namespaces or seccomp";
-        return false;
-    }
-    if (!isolationWorks(isolation, why)) {
-        line = std::string("--isolation ") + wanted + " does not work here: " + why;
-        return false;
-    }
-    line = std::string("verifiers isolated by ") + isolationName(isolation);
-    return true;
-}
-
-std::string hostName() {
-    char buf[256] = {};
-    gethostname(buf, sizeof buf - 1);
-    return buf;
-}
-
 }  // namespace
 
 int serve(const ServeOptions& o) {
@@ -70,50 +39,20 @@ int serve(const ServeOptions& o) {
         std::cerr << "moxyl-board: --listen " << o.listen << ": give HOST:PORT\n";
         return 2;
     }
-    if (access(o.moxyl.c_str(), X_OK) != 0) {
-        std::cerr << "moxyl-board: " << o.moxyl << ": not a program this user may run"
-                  << " (--moxyl names the game)\n";
-        return 2;
-    }
-    std::error_code e;
-    fs::create_directories(o.data, e);
-    if (e) {
-        std::cerr << "moxyl-board: " << o.data << ": " << e.message() << "\n";
-        return 2;
-    }
-    // The players' token hashes and their recordings: the owner's alone.
-    chmod(o.data.c_str(), 0700);
-    Isolation isolation;
+    VerifierOptions v;
     std::string isolationLine;
-    if (!chooseIsolation(o.isolation, isolation, isolationLine)) {
+    if (!verifierOptions(o.verify, v, isolationLine)) {
         std::cerr << "moxyl-board: " << isolationLine << "\n";
         return 2;
     }
-
-    std::unique_ptr<SqliteStore> store;
-    try {
-        store = std::make_unique<SqliteStore>((fs::path(o.data) / "board.sqlite").string());
-    } catch (const StoreError& err) {
-        std::cerr << "moxyl-board: " << err.what() << "\n";
+    std::string storeError;
+    std::unique_ptr<Store> store = openStore(o.db, o.data, storeError);
+    if (!store) {
+        std::cerr << "moxyl-board: " << storeError << "\n";
         return 2;
     }
-
-    // SIGTERM and SIGINT reach the one thread that waits for them; every thread made
-    // from here on has them blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
-    VerifierOptions v;
-    v.moxyl = o.moxyl;
-    v.isolation = isolation;
-    v.limits = o.limits;
-    v.leaseSeconds = o.leaseSeconds > 0 ? o.leaseSeconds : o.limits.wallSeconds + 60;
-    v.worker = hostName() + ":" + std::to_string(getpid());
-    auto pool = std::make_unique<VerifyPool>(*store, v, o.verifiers);
+    blockStopSignals();
+    auto pool = std::make_unique<VerifyPool>(*store, v, o.verify.verifiers);
 
     httplib::Server server;
     server.new_task_queue = [&o] {
@@ -154,13 +93,13 @@ int serve(const ServeOptions& o) {
         return 2;
     }
     std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    std::cout << "moxyl-board: serving http://" << shown << ":" << bound << "/ (data " << o.data
-              << ", " << o.verifiers << " verifiers)" << std::endl;
-    std::cerr << "moxyl-board: " << isolationLine << "; verifying with " << o.moxyl << "\n";
+    std::cout << "moxyl-board: serving http://" << shown << ":" << bound << "/ ("
+              << (o.db.empty() ? "data " + o.data : "database " + withoutPassword(o.db)) << ", "
+              << o.verify.verifiers << " verifiers)" << std::endl;
+    std::cerr << "moxyl-board: " << isolationLine << "; verifying with " << v.moxyl << "\n";
 
     std::thread stopper([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+        waitForStop();
         server.stop();
     });
     bool ok = server.listen_after_bind();

@@ -4,18 +4,15 @@
 #include <string>
 
 #include "board/api.h"
-#include "board/sandbox.h"
+#include "board/setup.h"
 
 namespace board {
 
 struct ServeOptions {
     std::string data;  // the folder of board.sqlite
+    std::string db;    // postgresql://... in its place, shared with other processes
     std::string listen = "127.0.0.1:8080";
-    int verifiers = 2;
-    std::string moxyl;               // the verifying program
-    std::string isolation = "auto";  // auto | bubblewrap | namespaces | seccomp
-    SandboxLimits limits;
-    std::int64_t leaseSeconds = 0;  // 0: the wall-clock limit and a minute more
+    VerifierSetup verify;
     ApiLimits api;
     // The server's own limits.
     int connections = 64;  // served at once
@@ -24,7 +21,7 @@ struct ServeOptions {
 };
 
 // Runs until SIGTERM or SIGINT. Returns the exit status (2: a bad option or a folder or
-// program that cannot be used, named on stderr).
+// database or program that cannot be used, named on stderr).
 int serve(const ServeOptions& options);
 
 }  // namespace board

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "board/clock.h"
-#include "board/sqlite_schema.h"
+#include "board/schema.h"
 
 namespace board {
 
@@ -120,7 +120,7 @@ SqliteStore::SqliteStore(const std::string& file) : file_(file) {
         // Every commit reaches the disk before it returns: a 202 means the run is kept.
         exec(db_, file_, "PRAGMA synchronous=FULL");
         exec(db_, file_, "PRAGMA foreign_keys=ON");
-        exec(db_, file_, sqlite::schemaSql);
+        exec(db_, file_, schemaSql(Dialect::sqlite).c_str());
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -305,7 +305,7 @@ std::optional<std::string> SqliteStore::keys(std::int64_t id) {
 
 std::vector<BoardLine> SqliteStore::board(const BoardQuery& q) {
     std::lock_guard lock(mutex_);
-    Statement st(db_, file_, sqlite::boardSql);
+    Statement st(db_, file_, boardSql);
     st.bind(1, q.mode).bind(2, q.kind).bind(3, std::int64_t{q.master});
     if (q.day)
         st.bind(4, *q.day);

@@ -19,57 +19,67 @@ BoardServer::BoardServer(std::string data, std::string moxyl, std::vector<std::s
     start();
 }
 
-BoardServer::~BoardServer() {
-    if (pid_ > 0) stop();
-}
+namespace {
 
-void BoardServer::start() {
+// `words` as a child with its stderr appended to `logFile`; its stdout's first line read.
+pid_t spawn(std::vector<std::string> words, const std::string& logFile, std::string& firstLine) {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    std::vector<std::string> words = {MOXYL_BOARD_BINARY, "serve",       "--data",  data_,
-                                      "--listen",         "127.0.0.1:0", "--moxyl", moxyl_};
-    words.insert(words.end(), args_.begin(), args_.end());
+    if (pipe(out) != 0) return -1;
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
+    pid_t pid = fork();
+    if (pid == 0) {
         dup2(out[1], 1);
-        int log = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(log, 2);
         close(out[0]);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
+    char c;
+    while (pid > 0 && read(out[0], &c, 1) == 1 && c != '\n') firstLine += c;
+    close(out[0]);
+    return pid;
+}
+
+int ended(pid_t pid, int sig) {
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+void BoardServer::start() {
+    std::vector<std::string> words = {MOXYL_BOARD_BINARY, "serve",       "--data",  data_,
+                                      "--listen",         "127.0.0.1:0", "--moxyl", moxyl_};
+    words.insert(words.end(), args_.begin(), args_.end());
     // Its first line names the port it got.
     std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
+    pid_ = spawn(words, logFile_, line);
+    ASSERT_GE(pid_, 0);
     auto at = line.find("127.0.0.1:");
     ASSERT_NE(at, std::string::npos) << "moxyl-board did not start: " << line << "\n" << log();
     port_ = std::stoi(line.substr(at + 10));
 }
 
-int BoardServer::stop() {
+int Child::stop() {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    int status = ended(pid_, SIGTERM);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status;
 }
 
-void BoardServer::kill9() {
+void Child::kill9() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    ended(pid_, SIGKILL);
     pid_ = -1;
 }
 
-bool BoardServer::running() {
+bool Child::running() {
     return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
 }
 
@@ -83,6 +93,17 @@ httplib::Client BoardServer::client() const {
 const std::string& BoardServer::log() const {
     log_ = readBytes(logFile_);
     return log_;
+}
+
+BoardWorker::BoardWorker(const std::string& db, const std::string& moxyl,
+                         const std::string& logFile, std::vector<std::string> args) {
+    std::vector<std::string> words = {MOXYL_BOARD_BINARY, "work", "--db", db, "--moxyl", moxyl};
+    words.insert(words.end(), args.begin(), args.end());
+    std::string line;
+    pid_ = spawn(words, logFile, line);
+    EXPECT_NE(line.find("working on"), std::string::npos)
+        << "moxyl-board work did not start: " << line << "\n"
+        << readBytes(logFile);
 }
 
 namespace {
@@ -125,6 +146,12 @@ nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return last;
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
 std::vector<std::string> realVerifierArgs() {

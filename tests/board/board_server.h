@@ -9,18 +9,27 @@
 #include <string>
 #include <vector>
 
-class BoardServer {
+// A program the test started and ends: SIGTERM (and its exit status) or SIGKILL.
+class Child {
 public:
-    // `moxyl-board serve --data DATA --listen 127.0.0.1:0 --moxyl MOXYL ARGS...`
-    BoardServer(std::string data, std::string moxyl, std::vector<std::string> args = {});
-    ~BoardServer();
-    BoardServer(const BoardServer&) = delete;
-    BoardServer& operator=(const BoardServer&) = delete;
-
-    void start();    // and wait until it serves
+    ~Child() { stop(); }
     int stop();      // SIGTERM, and its exit status
     void kill9();    // SIGKILL, at once
     bool running();  // not ended yet
+    pid_t pid() const { return pid_; }
+
+protected:
+    pid_t pid_ = -1;
+};
+
+class BoardServer : public Child {
+public:
+    // `moxyl-board serve --data DATA --listen 127.0.0.1:0 --moxyl MOXYL ARGS...`
+    BoardServer(std::string data, std::string moxyl, std::vector<std::string> args = {});
+    BoardServer(const BoardServer&) = delete;
+    BoardServer& operator=(const BoardServer&) = delete;
+
+    void start();  // and wait until it serves
     int port() const { return port_; }
     httplib::Client client() const;
     const std::string& log() const;  // what it wrote on stderr so far
@@ -28,9 +37,17 @@ public:
 private:
     std::string data_, moxyl_, logFile_;
     std::vector<std::string> args_;
-    pid_t pid_ = -1;
     int port_ = 0;
     mutable std::string log_;
+};
+
+// A real `moxyl-board work --db DB --moxyl MOXYL ARGS...`: verifiers alone.
+class BoardWorker : public Child {
+public:
+    BoardWorker(const std::string& db, const std::string& moxyl, const std::string& logFile,
+                std::vector<std::string> args = {});
+    BoardWorker(const BoardWorker&) = delete;
+    BoardWorker& operator=(const BoardWorker&) = delete;
 };
 
 // The requests of the tests, each giving the status and the body as JSON (null if none).
@@ -45,6 +62,9 @@ Reply get(const BoardServer& s, const std::string& path);
 
 // Waits (up to `seconds`) until run `id` is verified or rejected; its last state.
 nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds = 60);
+
+// `s` as one word of a shell command.
+std::string shellQuoted(const std::string& s);
 
 // The test's sandbox limits for the verifier: under the sanitizers no address-space limit
 // (their shadow memory reserves terabytes).

@@ -3,6 +3,8 @@
 //   loop | sleep | crash | eat | write | spew | lie | lines
 //   socket PORT   connects to 127.0.0.1:PORT and sends a byte
 //   look          prints what it sees: its folder's entries, stdin, its user, its limits
+//   pass N MS     after MS milliseconds, a "verified" verdict whose trace digest is N: a
+//                 stand-in for the game, for the tests of many processes on one board
 // Where the sandbox fails, it prints a "verified" verdict, so the run would be ranked.
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -22,14 +24,14 @@
 
 namespace {
 
-void verified() {
+void verified(long digest = 7) {
     std::printf(
         "{\"verdict\":\"verified\",\"reason\":\"\",\"program\":\"hostile\",\"rules\":1,"
         "\"master\":false,\"mode\":\"arcade\",\"speed\":0,\"fastest\":false,\"games\":[{\"mode\":"
         "\"arcade\",\"speed\":0,\"fastest\":false,\"score\":999999,\"beatRecords\":true}],"
         "\"bestTrick\":null,\"ticks\":1,\"passes\":1,\"scriptedByPass\":false,\"digest\":"
-        "\"%064d\"}\n",
-        7);
+        "\"%064ld\"}\n",
+        digest);
 }
 
 int refused(const char* why) {
@@ -101,6 +103,13 @@ int main(int argc, char** argv) {
             return refused("no connection");
         (void)!write(s, "x", 1);
         verified();
+        return 0;
+    }
+    if (mode == "pass") {
+        long digest = 0, ms = 0;
+        in >> digest >> ms;
+        usleep(static_cast<useconds_t>(ms * 1000));
+        verified(digest);
         return 0;
     }
     if (mode == "look") {

@@ -1,29 +1,68 @@
 // The real moxyl-board over loopback. Here its verifier is the hostile one: every run it
 // is given must come back rejected with its reason while the server goes on serving.
-// (server_verify_test.cpp verifies with the real game.)
+// (server_verify_test.cpp verifies with the real game.) Each runs on both stores: SQLite in
+// the server's folder, and PostgreSQL in a cluster the tests start.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
 #include <memory>
+#include <pqxx/pqxx>
 #include <thread>
 
 #include "board/board_server.h"
+#include "board/pg_cluster.h"
 #include "scratch_folder.h"
 
 namespace {
 
 using nlohmann::json;
 
-class HostileBoard : public testing::Test {
+bool onPostgresql(const std::string& store) {
+    return store == "postgresql";
+}
+
+// `args` and the arguments that name the store: for PostgreSQL a new database of the test
+// cluster's (none where the cluster cannot run: those tests are skipped).
+std::vector<std::string> withStore(const std::string& store, std::vector<std::string> args) {
+    if (onPostgresql(store) && PgCluster::missing().empty()) {
+        args.push_back("--db");
+        args.push_back(PgCluster::shared().newDatabase());
+    }
+    return args;
+}
+
+void skipWithoutTheStore(const std::string& store) {
+    if (onPostgresql(store) && !PgCluster::missing().empty()) GTEST_SKIP() << PgCluster::missing();
+}
+
+class HostileBoard : public testing::TestWithParam<std::string> {
 protected:
+    void SetUp() override { skipWithoutTheStore(GetParam()); }
+
     ScratchFolder folder{"board-server"};
-    BoardServer server{(folder.path() / "data").string(),
-                       HOSTILE_VERIFIER,
-                       {"--cpu-seconds", "1", "--wall-seconds", "3", "--memory-mib", "256",
-                        "--verifiers", "4", "--runs-per-minute", "600"}};
+    std::vector<std::string> args =
+        withStore(GetParam(), {"--cpu-seconds", "1", "--wall-seconds", "3", "--memory-mib", "256",
+                               "--verifiers", "4", "--runs-per-minute", "600"});
+    BoardServer server{(folder.path() / "data").string(), HOSTILE_VERIFIER, args};
+
+    // Everything the store holds, as bytes.
+    std::string stored() {
+        auto at = std::find(args.begin(), args.end(), "--db");
+        if (at == args.end())
+            return readBytes(folder.path().string() + "/data/board.sqlite") +
+                   readBytes(folder.path().string() + "/data/board.sqlite-wal");
+        pqxx::connection c(*(at + 1));
+        pqxx::nontransaction w(c);
+        std::string all;
+        for (const char* table : {"players", "runs", "entries"})
+            for (const auto& row : w.exec(std::string("SELECT t::text FROM ") + table + " t"))
+                all += row[0].as<std::string>() + "\n";
+        return all;
+    }
 
     std::string token(const std::string& name) {
         Reply r = newPlayer(server, name);
@@ -32,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(HostileBoard, RejectsEveryHostileVerifierWithItsReasonAndStaysUp) {
+TEST_P(HostileBoard, RejectsEveryHostileVerifierWithItsReasonAndStaysUp) {
     std::string t = token("Mallory");
     struct Case {
         const char* recording;
@@ -61,7 +100,7 @@ TEST_F(HostileBoard, RejectsEveryHostileVerifierWithItsReasonAndStaysUp) {
     EXPECT_TRUE(board.body["entries"].empty()) << board.text;
 }
 
-TEST_F(HostileBoard, AnswersBadRequestsWithTheirStatus) {
+TEST_P(HostileBoard, AnswersBadRequestsWithTheirStatus) {
     std::string t = token("Alice");
     EXPECT_EQ(submit(server, std::string(64, '0'), "x").status, 401);
     EXPECT_EQ(submit(server, "not-a-token", "x").status, 401);
@@ -111,7 +150,7 @@ TEST_F(HostileBoard, AnswersBadRequestsWithTheirStatus) {
 }
 
 // The page at / runs only its own script and style, and the API's replies are not cached.
-TEST_F(HostileBoard, ServesThePageUnderAStrictPolicy) {
+TEST_P(HostileBoard, ServesThePageUnderAStrictPolicy) {
     for (const char* path : {"/", "/board.js", "/board.css"}) {
         auto r = server.client().Get(path);
         ASSERT_TRUE(r) << path;
@@ -130,7 +169,7 @@ TEST_F(HostileBoard, ServesThePageUnderAStrictPolicy) {
 
 // Names that try SQL or a script are refused by the name rules, others kept as given and
 // told as JSON text; a name is unique without regard to case or width.
-TEST_F(HostileBoard, KeepsNamesSafeAndUnique) {
+TEST_P(HostileBoard, KeepsNamesSafeAndUnique) {
     for (const char* bad : {"Robert'); DROP TABLE players;--", "<script>alert(1)</script>",
                             "<img src=x>", "a\"}, {\"x\": 1", "x\x1b[2J"}) {
         Reply r = newPlayer(server, bad);
@@ -152,22 +191,21 @@ TEST_F(HostileBoard, KeepsNamesSafeAndUnique) {
 }
 
 // The token is shown once and kept only as its hash.
-TEST_F(HostileBoard, KeepsNoTokenInTheClear) {
+TEST_P(HostileBoard, KeepsNoTokenInTheClear) {
     std::string t = token("Dora");
     ASSERT_EQ(t.size(), 64u);
     EXPECT_EQ(submit(server, t, "crash\n").status, 202);
     EXPECT_EQ(server.stop(), 0);
-    for (const char* file : {"/data/board.sqlite", "/data/board.sqlite-wal"}) {
-        std::string bytes = readBytes(folder.path().string() + file);
-        EXPECT_EQ(bytes.find(t), std::string::npos) << file;
-    }
+    std::string bytes = stored();
+    EXPECT_NE(bytes.find("Dora"), std::string::npos);  // the store was read
+    EXPECT_EQ(bytes.find(t), std::string::npos);
 }
 
-TEST_F(HostileBoard, AnswersAFloodWith429Or503AndNeverFalls) {
-    BoardServer small{(folder.path() / "small").string(),
-                      HOSTILE_VERIFIER,
-                      {"--runs-per-minute", "5", "--players-per-minute", "3", "--connections", "2",
-                       "--waiting", "4", "--max-queued", "1000"}};
+TEST_P(HostileBoard, AnswersAFloodWith429Or503AndNeverFalls) {
+    BoardServer small{
+        (folder.path() / "small").string(), HOSTILE_VERIFIER,
+        withStore(GetParam(), {"--runs-per-minute", "5", "--players-per-minute", "3",
+                               "--connections", "2", "--waiting", "4", "--max-queued", "1000"})};
     Reply p = newPlayer(small, "Flood");
     ASSERT_EQ(p.status, 201);
     std::string t = p.body["token"];
@@ -207,11 +245,17 @@ TEST_F(HostileBoard, AnswersAFloodWith429Or503AndNeverFalls) {
 // kill -9 while runs arrive and are verified: every run acknowledged (202) is there after
 // the restart, and each ends verified or rejected once; the runs the dead server held
 // are taken again when their leases end.
-TEST(BoardKill, KeepsEveryAcknowledgedRunAndFinishesEachOnce) {
+class BoardKill : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { skipWithoutTheStore(GetParam()); }
+};
+
+TEST_P(BoardKill, KeepsEveryAcknowledgedRunAndFinishesEachOnce) {
     ScratchFolder folder{"board-kill"};
     std::string data = (folder.path() / "data").string();
-    std::vector<std::string> args = {"--wall-seconds", "1", "--lease-seconds",   "2",
-                                     "--verifiers",    "4", "--runs-per-minute", "6000"};
+    std::vector<std::string> args =
+        withStore(GetParam(), {"--wall-seconds", "1", "--lease-seconds", "2", "--verifiers", "4",
+                               "--runs-per-minute", "6000"});
     auto server = std::make_unique<BoardServer>(data, HOSTILE_VERIFIER, args);
     Reply p = newPlayer(*server, "Kim");
     ASSERT_EQ(p.status, 201);
@@ -243,5 +287,33 @@ TEST(BoardKill, KeepsEveryAcknowledgedRunAndFinishesEachOnce) {
     }
     EXPECT_EQ(server->stop(), 0);
 }
+
+// Behind nginx every request comes from the proxy: new players are counted by the address
+// it names, and only a proxy the server was told to trust may name one.
+TEST(BoardProxy, CountsNewPlayersByTheAddressATrustedProxyNames) {
+    ScratchFolder folder{"board-proxy"};
+    auto from = [](const BoardServer& s, const std::string& address, const std::string& name) {
+        httplib::Headers h = {{"X-Real-IP", address}};
+        auto r =
+            s.client().Post("/api/v1/players", h, json{{"name", name}}.dump(), "application/json");
+        return r ? r->status : 0;
+    };
+    // A minute's share of one new player, two at once.
+    BoardServer behind((folder.path() / "behind").string(), HOSTILE_VERIFIER,
+                       {"--players-per-minute", "1", "--trusted-proxy", "127.0.0.1"});
+    EXPECT_EQ(from(behind, "192.0.2.1", "Ann"), 201);
+    EXPECT_EQ(from(behind, "192.0.2.1", "Bea"), 201);
+    EXPECT_EQ(from(behind, "192.0.2.1", "Cat"), 429);
+    EXPECT_EQ(from(behind, "192.0.2.2", "Dee"), 201);
+    BoardServer open((folder.path() / "open").string(), HOSTILE_VERIFIER,
+                     {"--players-per-minute", "1"});
+    EXPECT_EQ(from(open, "192.0.2.1", "Ann"), 201);
+    EXPECT_EQ(from(open, "192.0.2.2", "Bea"), 201);
+    EXPECT_EQ(from(open, "192.0.2.3", "Cat"), 429);
+}
+
+auto storeName = [](const auto& info) { return info.param; };
+INSTANTIATE_TEST_SUITE_P(Stores, HostileBoard, testing::Values("sqlite", "postgresql"), storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, BoardKill, testing::Values("sqlite", "postgresql"), storeName);
 
 }  // namespace

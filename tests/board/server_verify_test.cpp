@@ -17,29 +17,23 @@ namespace {
 
 using nlohmann::json;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 int shell(const std::string& folder, const std::string& command) {
-    return std::system(("cd " + quoted(folder) + " && " + command).c_str());
+    return std::system(("cd " + shellQuoted(folder) + " && " + command).c_str());
 }
 
 class RealBoard : public testing::Test {
 protected:
     void SetUp() override {
         std::string f = folder.path().string();
-        ASSERT_EQ(shell(f, quoted(MOXYL_BINARY) + " --help >help.txt 2>&1"), 0);
+        ASSERT_EQ(shell(f, shellQuoted(MOXYL_BINARY) + " --help >help.txt 2>&1"), 0);
         if (readBytes(f + "/help.txt").find("--verify") == std::string::npos)
             GTEST_SKIP() << "this moxyl has no --verify yet";
         // A game played headless from one of the committed replays' keys, kept as the game
         // keeps every run in its user data folder (with the end it came to).
-        ASSERT_EQ(shell(f, "XDG_DATA_HOME=" + quoted(f + "/xdg") + " " + quoted(MOXYL_BINARY) +
-                               " --user-data --headless --script " +
-                               quoted(std::string(MOXYL_SOURCE_DIR) +
-                                      "/tests/scenario/replays/arcade_tricks.keys") +
+        ASSERT_EQ(shell(f, "XDG_DATA_HOME=" + shellQuoted(f + "/xdg") + " " +
+                               shellQuoted(MOXYL_BINARY) + " --user-data --headless --script " +
+                               shellQuoted(std::string(MOXYL_SOURCE_DIR) +
+                                           "/tests/scenario/replays/arcade_tricks.keys") +
                                " >/dev/null 2>&1"),
                   0);
         for (const auto& e : std::filesystem::directory_iterator(f + "/xdg/moxyl/runs"))
@@ -47,8 +41,9 @@ protected:
                 recording = readBytes(e.path().string());
         std::ofstream(f + "/run.keys", std::ios::binary) << recording;
         ASSERT_FALSE(recording.empty());
-        ASSERT_EQ(shell(f, quoted(MOXYL_BINARY) + " --verify run.keys >verdict.json 2>/dev/null"),
-                  0);
+        ASSERT_EQ(
+            shell(f, shellQuoted(MOXYL_BINARY) + " --verify run.keys >verdict.json 2>/dev/null"),
+            0);
         alone = json::parse(readBytes(f + "/verdict.json"));
         server = std::make_unique<BoardServer>(f + "/data", MOXYL_BINARY, realVerifierArgs());
         Reply p = newPlayer(*server, "Verity");

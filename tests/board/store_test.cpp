@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "board/pg_cluster.h"
+#include "board/pg_store.h"
 #include "board/sqlite_store.h"
 #include "scratch_folder.h"
 
@@ -20,6 +22,7 @@ using board::Outcome;
 struct Factory {
     const char* name;
     std::function<std::unique_ptr<board::Store>(const std::string& folder)> make;
+    std::function<std::string()> missing = [] { return std::string(); };  // why it cannot run
 };
 
 void PrintTo(const Factory& f, std::ostream* os) {
@@ -28,8 +31,14 @@ void PrintTo(const Factory& f, std::ostream* os) {
 
 class StoreContract : public testing::TestWithParam<Factory> {
 protected:
+    void SetUp() override {
+        std::string why = GetParam().missing();
+        if (!why.empty()) GTEST_SKIP() << why;
+        store = GetParam().make(folder.path().string());
+    }
+
     ScratchFolder folder{"board-store"};
-    std::unique_ptr<board::Store> store = GetParam().make(folder.path().string());
+    std::unique_ptr<board::Store> store;
 
     std::int64_t player(const std::string& name) {
         EXPECT_EQ(store->addPlayer(name, name, "hash-" + name, 100), board::AddPlayer::added);
@@ -173,7 +182,13 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
                                                  [](const std::string& folder) {
                                                      return std::make_unique<board::SqliteStore>(
                                                          folder + "/board.sqlite");
-                                                 }}),
+                                                 }},
+                                         Factory{"postgresql",
+                                                 [](const std::string&) {
+                                                     return std::make_unique<board::PgStore>(
+                                                         PgCluster::shared().newDatabase());
+                                                 },
+                                                 PgCluster::missing}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SqliteStore, NamesTheFileItCannotOpen) {

@@ -1,25 +1,30 @@
-// The SQLite store's tables and its board query. Another store keeps the same tables,
-// columns and states in its own dialect.
+// The board's tables and its board query, one definition for every store. The few words
+// the dialects spell differently are written {serial} (a table's own id) and {bytes} (a
+// recording's raw bytes), and schemaSql fills them in for the store that asks.
 #pragma once
 
-namespace board::sqlite {
+#include <string>
+
+namespace board {
+
+enum class Dialect { sqlite, postgresql };
 
 // A run is queued, then verifying under a lease, then verified or rejected. Entries are
 // the board's lines a verified run gives (its best score and its best trick, per mode).
 // The partial unique index keeps one verified run per trace digest, whichever verifier
 // finishes first.
-inline constexpr const char* schemaSql = R"sql(
+inline constexpr const char* schemaTemplate = R"sql(
 CREATE TABLE IF NOT EXISTS players (
-  id INTEGER PRIMARY KEY,
+  id {serial},
   name TEXT NOT NULL,
   name_key TEXT NOT NULL UNIQUE,
   token_hash TEXT NOT NULL UNIQUE,
   created_at BIGINT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS runs (
-  id INTEGER PRIMARY KEY,
+  id {serial},
   player_id BIGINT NOT NULL REFERENCES players(id),
-  keys BLOB NOT NULL,
+  keys {bytes} NOT NULL,
   keys_digest TEXT NOT NULL UNIQUE,
   state TEXT NOT NULL,
   submitted_at BIGINT NOT NULL,
@@ -56,7 +61,8 @@ CREATE INDEX IF NOT EXISTS entries_by_board ON entries(mode, kind, master, day, 
 )sql";
 
 // The board's query, best entry per player, ranked by score and then by who came first.
-// Parameters: mode, kind, master, day (NULL for all days), limit.
+// Parameters: $1 mode, $2 kind, $3 master, $4 day (NULL for all days), $5 limit; written
+// $N, which both dialects read, and the day cast so that its NULL has a type.
 inline constexpr const char* boardSql = R"sql(
 SELECT run_id, name, score, speed, fastest, trick, scripted_by_pass, submitted_at, digest,
        program, rules
@@ -65,11 +71,15 @@ FROM (
          r.submitted_at, r.digest, r.program, r.rules,
          ROW_NUMBER() OVER (PARTITION BY e.player_id ORDER BY e.score DESC, e.run_id) AS nth
   FROM entries e JOIN runs r ON r.id = e.run_id JOIN players p ON p.id = e.player_id
-  WHERE e.mode = ?1 AND e.kind = ?2 AND e.master = ?3 AND (?4 IS NULL OR e.day = ?4)
+  WHERE e.mode = $1 AND e.kind = $2 AND e.master = $3
+    AND (CAST($4 AS TEXT) IS NULL OR e.day = CAST($4 AS TEXT))
 ) best
 WHERE nth = 1
 ORDER BY score DESC, run_id
-LIMIT ?5
+LIMIT $5
 )sql";
 
-}  // namespace board::sqlite
+// The schema in `dialect`'s words.
+std::string schemaSql(Dialect dialect);
+
+}  // namespace board
