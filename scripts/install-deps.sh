@@ -23,7 +23,7 @@ done
 [ -z "$missing" ] && exit 0
 . "$(dirname "$0")/install-steps.sh"
 echo "Installing missing packages:$missing"
-step "updating the package lists" as_root apt-get update
+step "updating the package lists" apt_get update
 # shellcheck disable=SC2086 # one word a package
-step "installing the missing packages" as_root apt-get install -y $missing
+step "installing the missing packages" apt_get install -y $missing
 steps_done

@@ -24,6 +24,29 @@ steps_done() {
   steps_log=""
 }
 
+# apt-get as root (as_root), waiting while another install holds apt's locks (two builds
+# that install at once on one machine): a try that fails only for a held lock is tried again,
+# every MOXYL_APT_LOCK_WAIT seconds (default 5) for up to ten minutes. What each try printed
+# goes on to the step's log.
+apt_get() {
+  wait=${MOXYL_APT_LOCK_WAIT:-5}
+  waited=0
+  while :; do
+    tried=$(mktemp "${TMPDIR:-/tmp}/moxyl-apt.XXXXXX")
+    as_root apt-get "$@" >"$tried" 2>&1
+    status=$?
+    cat "$tried"
+    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$tried" || [ "$waited" -ge 600 ]; then
+      rm -f "$tried"
+      return "$status"
+    fi
+    rm -f "$tried"
+    echo "(apt's lock is held by another install: trying again in $wait s)"
+    sleep "$wait"
+    waited=$((waited + ${wait%.*} + 1))
+  done
+}
+
 # apt-get as root, through sudo when not root already (sudo asks on the terminal), and
 # without questions: sudo would not pass DEBIAN_FRONTEND on, env does.
 as_root() {

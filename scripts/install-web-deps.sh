@@ -26,9 +26,9 @@ done
 . scripts/install-steps.sh
 if [ -n "$missing" ]; then
   echo "Installing missing packages:$missing"
-  step "updating the package lists" as_root apt-get update
+  step "updating the package lists" apt_get update
   # shellcheck disable=SC2086 # one word a package
-  step "installing the missing packages" as_root apt-get install -y $missing
+  step "installing the missing packages" apt_get install -y $missing
 fi
 # The browser itself is Debian's: the npm package must not fetch one of its own.
 if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then

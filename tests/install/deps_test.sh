@@ -23,6 +23,12 @@ printf '#!/bin/sh\nexec "$@"\n' >"$fake/sudo"
 cat >"$fake/apt-get" <<'FAKE'
 #!/bin/sh
 echo "$*" >>"$CALLS"
+# Another install holds the lock for this script's first call, when APT_LOCKED is set.
+if [ -n "${APT_LOCKED:-}" ] && [ ! -e "$APT_LOCKED" ]; then
+  : >"$APT_LOCKED"
+  echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
+  exit 100
+fi
 if [ "$1" = update ]; then
   echo "Get:1 http://deb.debian.org/debian bookworm InRelease [151 kB]"
   echo "Reading package lists..."
@@ -43,12 +49,14 @@ echo "Setting up pkg60 ..."
 FAKE
 chmod +x "$fake/dpkg-query" "$fake/sudo" "$fake/apt-get"
 
-# script [APT_FAILS]: runs it, its output in out, its status in status.
+# script [APT_FAILS [APT_LOCKED]]: runs it, its output in out, its status in status.
 run() {
   script=$1
   : >"$scratch/calls"
+  rm -f "$scratch/locked"
   set +e
   env PATH="$fake:$PATH" TMPDIR="$scratch/tmp" CALLS="$scratch/calls" APT_FAILS="${2:-}" \
+    APT_LOCKED="${3:+$scratch/locked}" MOXYL_APT_LOCK_WAIT=0 \
     sh "$source/scripts/$script" >"$scratch/out" 2>&1
   status=$?
   set -e
@@ -80,6 +88,16 @@ head -n 1 "$scratch/out" | grep -q "^Installing missing packages: cmake make " |
 [ "$(grep -c '^update' "$scratch/calls")" -eq 1 ] || fail "install-deps.sh: apt-get update did not run once"
 grep -q '^install -y cmake make .* libx11-dev .* libseccomp-dev bubblewrap libpqxx-dev postgresql-15 nginx openssl curl$' "$scratch/calls" || fail "install-deps.sh: apt-get install was not asked for every package: $(cat "$scratch/calls")"
 [ -z "$(ls "$scratch/tmp")" ] || fail "install-deps.sh left $(ls "$scratch/tmp") behind"
+
+# Another install holding apt's lock: the script waits and tries again, and says one line a
+# step as ever.
+for script in install-deps.sh install-web-deps.sh; do
+  run "$script" "" locked
+  [ "$status" -eq 0 ] || fail "$script: status $status while another install held the lock: $(cat "$scratch/out")"
+  [ "$(grep -c '^update' "$scratch/calls")" -eq 2 ] || fail "$script: apt-get update ran $(grep -c '^update' "$scratch/calls") times, not again after the lock"
+  ! grep -q "Could not get lock" "$scratch/out" || fail "$script: apt's lock message reached the terminal"
+  [ -z "$(ls "$scratch/tmp")" ] || fail "$script left $(ls "$scratch/tmp") behind"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures"
