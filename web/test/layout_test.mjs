@@ -39,6 +39,11 @@ async function layout(page) {
       hint: { text: hint.textContent, scrollWidth: hint.scrollWidth, clientWidth: hint.clientWidth,
               scrollHeight: hint.scrollHeight, clientHeight: hint.clientHeight },
       clip: box('#clip'),
+      // The header's buttons that are shown, each with its box.
+      tools: Array.from(document.querySelectorAll('header button'))
+        .filter((b) => b.offsetParent !== null)
+        .map((b) => ({ text: b.textContent, right: b.getBoundingClientRect().right,
+                       left: b.getBoundingClientRect().left })),
     };
   });
 }
@@ -57,6 +62,11 @@ function checkHint(seen, where) {
     `${where}: the hint is cut: ${JSON.stringify(hint)}`);
 }
 
+function checkToolsOnScreen(seen, width, where) {
+  const off = seen.tools.filter((b) => b.left < -0.5 || b.right > width + 0.5);
+  expect(off.length === 0, `${where}: header buttons off the screen: ${JSON.stringify(off)}`);
+}
+
 function checkEscapeAway(seen, where) {
   expect(seen.esc && seen.enter, `${where}: Esc or Enter is not shown`);
   const apart = gap(seen.esc, seen.enter);
@@ -71,6 +81,7 @@ async function sizeChecks(browser, url, size) {
     [`${name}: the picture fills the ${fills}, the hint is whole${touch ? ', Esc is away from Enter' : ''}`, async () => {
       await until(page, 'the title screen', titleShown);
       const seen = await layout(page);
+      checkToolsOnScreen(seen, viewport.width, name);
       const picture = await pictureBox(page);
       if (fills === 'width') {
         expect(picture.width >= viewport.width - 0.5, `the picture is ${picture.width} wide in ${viewport.width}`);
