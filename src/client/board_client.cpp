@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "client/http.h"
+#include "machine/shown_bytes.h"
 
 using nlohmann::json;
 
@@ -18,12 +19,18 @@ json parsed(const std::string& body) {
     return j.is_discarded() ? json() : j;
 }
 
+// A string of the board's answer, fit to show on a terminal (the board is another machine).
+std::string text(const json& j, const char* key) {
+    return j.contains(key) && j[key].is_string() ? shownBytes(j[key].get<std::string>())
+                                                 : std::string();
+}
+
 // Why the board said no: its own error, else the status.
 std::string refusal(const HttpReply& r) {
     if (r.status == 0) return r.error;
     json j = parsed(r.body);
-    if (j.is_object() && j.contains("error") && j["error"].is_string())
-        return j["error"].get<std::string>() + " (" + std::to_string(r.status) + ")";
+    if (j.is_object() && !text(j, "error").empty())
+        return text(j, "error") + " (" + std::to_string(r.status) + ")";
     return "the board answered " + std::to_string(r.status);
 }
 
@@ -31,9 +38,6 @@ std::string unreachable(const std::string& board, const HttpReply& r) {
     return "cannot reach the board at " + board + ": " + r.error;
 }
 
-std::string text(const json& j, const char* key) {
-    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
-}
 
 // "arcade 1234, sim 99": the best score of each mode the run's games played.
 std::string bestScores(const json& games) {
@@ -59,8 +63,15 @@ std::string verdictLine(const json& run, const std::string& board, int64_t id) {
     }
     std::string line = "verified: " + where + ": score " +
                        bestScores(run.value("games", json::array()));
-    if (run.contains("bestTrick") && run["bestTrick"].is_number_integer())
-        line += ", best trick " + std::to_string(run["bestTrick"].get<int64_t>());
+    const json trick = run.value("bestTrick", json());
+    if (trick.is_object() && trick["score"].is_number_integer()) {
+        std::string name = text(trick, "name") + " " + text(trick, "extras");
+        while (name.find("  ") != std::string::npos) name.erase(name.find("  "), 1);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+        line += ", best trick " + std::to_string(trick["score"].get<int64_t>()) +
+                (name.empty() ? "" : " (" + name + ")");
+    }
     if (run.value("scriptedByPass", false)) line += ", keys scripted by pass";
     if (run.value("master", false)) line += ", code word (ranked apart)";
     return line + ", digest " + text(run, "digest");
@@ -83,8 +94,15 @@ std::optional<BoardPlayer> claimName(const std::string& board, const std::string
                                 : "the board did not give the name '" + name + "': " + refusal(r);
         return std::nullopt;
     }
-    std::string given = text(j, "name");
-    return BoardPlayer{board, text(j, "token"), given.empty() ? name : given};
+    // What board.txt keeps comes from another machine: only a token and a name it can hold.
+    const std::string token = j["token"].get<std::string>();
+    const std::string given = j.value("name", json()).is_string() ? j["name"].get<std::string>()
+                                                                   : name;
+    if (!isBoardToken(token) || !isKeepableName(given)) {
+        error = board + " answered with a token or a name that is not of a board's form";
+        return std::nullopt;
+    }
+    return BoardPlayer{board, token, given};
 }
 
 SentRun sendRun(const std::string& board, const std::string& token,

@@ -14,14 +14,21 @@ std::string_view takeWord(std::string_view& s) {
     return word;
 }
 
-bool isToken(std::string_view t) {
+}  // namespace
+
+bool isBoardToken(std::string_view t) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                c == '-' || c == '_' || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
     });
 }
 
-}  // namespace
+bool isKeepableName(std::string_view name) {
+    return !name.empty() && trimBlanks(name) == name &&
+           std::none_of(name.begin(), name.end(), [](char c) {
+               return static_cast<unsigned char>(c) < ' ' || c == 0x7f || c == '#';
+           });
+}
 
 std::optional<std::string> boardAddress(std::string_view address, std::string& cause) {
     const bool web = address.starts_with("http://") || address.starts_with("https://");
@@ -60,7 +67,7 @@ std::optional<BoardSettings> readBoardFile(std::string_view bytes, std::string& 
         } else if (key == "player") {
             std::optional<std::string> a = boardAddress(takeWord(rest), why);
             std::string_view token = takeWord(rest);
-            if (!a || !isToken(token) || rest.empty()) {
+            if (!a || !isBoardToken(token) || rest.empty()) {
                 cause = where + (a ? "'player' takes the board's address, a token and a name"
                                    : why);
                 return std::nullopt;

@@ -35,6 +35,11 @@ std::string boardFileText(const BoardSettings& settings);
 // for anything but an http:// or https:// address without blanks.
 std::optional<std::string> boardAddress(std::string_view address, std::string& cause);
 
+// Whether the file can keep `token` (URL-safe characters and base64's) and `name` (no
+// control character, no '#', not blank at either end) as they are.
+bool isBoardToken(std::string_view token);
+bool isKeepableName(std::string_view name);
+
 // The player held on `board`, if any.
 const BoardPlayer* playerOn(const BoardSettings& settings, const std::string& board);
 // Keeps `player` as the one held on its board, in place of any before it.
