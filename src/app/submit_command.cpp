@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -14,6 +15,7 @@
 #include "harness/verify.h"
 #include "machine/files.h"
 #include "machine/machine.h"
+#include "machine/shown_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +100,15 @@ bool claimAndKeep(const std::string& board, const std::string& name, BoardSettin
     return true;
 }
 
+// Whether --name names the player held: a board's names are one without regard to case, so
+// "ada" is Ada's own name, not one to claim.
+bool sameName(const std::string& a, const std::string& b) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 }  // namespace
 
 std::optional<std::string> todaysDailyRun(const Folders& folders, std::string& error) {
@@ -134,14 +145,14 @@ int submitCommand(const SubmitOptions& options, const Folders& folders) {
     std::optional<std::string> recording;
     if (path) {
         recording = readWholeFile(*path, error);
-        if (!recording) error = *path + ": " + error;
+        if (!recording) error = shownBytes(*path) + ": " + error;
     }
     if (!recording) {
         printError("--submit: " + error);
         return 1;
     }
     if (recording->size() > kMaxVerifiedRecording) {
-        printError("--submit: " + *path + ": " + std::to_string(recording->size()) +
+        printError("--submit: " + shownBytes(*path) + ": " + std::to_string(recording->size()) +
                    " bytes; a board takes recordings of at most " +
                    std::to_string(kMaxVerifiedRecording));
         return 1;
@@ -163,14 +174,13 @@ int submitCommand(const SubmitOptions& options, const Folders& folders) {
                                                          : kDefaultBoard;
     std::optional<std::string> board = boardAddress(given, cause);
     if (!board) {
-        printError("--" + std::string(options.board.empty() ? "submit: board.txt" : "board") +
-                   ": " + cause);
+        printError("--board: " + cause);
         return 2;
     }
 
     const BoardPlayer* held = playerOn(*settings, *board);
     std::string token = held ? held->token : "";
-    if (!options.name.empty() && (!held || held->name != options.name)) {
+    if (!options.name.empty() && (!held || !sameName(held->name, options.name))) {
         if (!claimAndKeep(*board, options.name, *settings, token)) return 1;
     } else if (!held) {
         printError("--submit: no name held on " + *board + " yet: give --name NAME to claim one");
@@ -179,7 +189,7 @@ int submitCommand(const SubmitOptions& options, const Folders& folders) {
 
     SentRun sent = sendRun(*board, token, *recording);
     if (!sent.id) {
-        printError("--submit: " + *path + ": " + sent.error);
+        printError("--submit: " + shownBytes(*path) + ": " + sent.error);
         return 1;
     }
     RunVerdict verdict;

@@ -104,11 +104,13 @@ TEST_F(Submitting, ClaimsANameKeepsItsTokenAndPrintsTheVerdicts) {
     EXPECT_EQ(second.err.find("claimed"), std::string::npos) << second.err;
     EXPECT_NE(readBytes(boardFile()).find(token), std::string::npos);
 
-    // The same recording again: the board's refusal, named.
-    Outcome again = moxyl("last");
+    // The same recording again, the name given as the board compares names: the board's
+    // refusal, named, and no new name claimed.
+    Outcome again = moxyl("last --name 'sub mitter'");
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("did not take the run"), std::string::npos) << again.err;
     EXPECT_NE(again.err.find("(409)"), std::string::npos) << again.err;
+    EXPECT_EQ(again.err.find("claimed"), std::string::npos) << again.err;
 }
 
 TEST_F(Submitting, NoVerdictIsNamedAndLeavesBoardTxtAsItWas) {
@@ -119,6 +121,7 @@ TEST_F(Submitting, NoVerdictIsNamedAndLeavesBoardTxtAsItWas) {
         const char* what;
         std::string args, boardTxt, says;
     };
+    write("big.keys", std::string(70000, '#'));
     const Case cases[] = {
         {"no board there", "last --board http://127.0.0.1:1/ --name Nobody", "",
          "cannot reach the board at http://127.0.0.1:1/"},
@@ -130,7 +133,11 @@ TEST_F(Submitting, NoVerdictIsNamedAndLeavesBoardTxtAsItWas) {
          "the board did not give the name '<b>x</b>'"},
         {"no name yet", "last --board " + board, "", "give --name NAME to claim one"},
         {"no such run", "best-sim-trick --board " + board, mine, "no such best run yet"},
+        {"no game of today's ride", "daily --board " + board, mine,
+         "no game of today's ride kept"},
         {"not an address", "last --board ftp://127.0.0.1/", mine, "is not a board's address"},
+        {"a recording over the board's cap", "big.keys --board " + board, mine,
+         "big.keys: 70000 bytes; a board takes recordings of at most 65536"},
         {"a board.txt line of another form", "last", "boards " + board + "\n",
          "board.txt: line 1: 'boards' is neither"},
     };
