@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "board/board_server.h"
 #include "scratch_folder.h"
@@ -152,6 +153,24 @@ TEST_F(Submitting, NoVerdictIsNamedAndLeavesBoardTxtAsItWas) {
     }
     EXPECT_TRUE(get(*server, "/api/v1/board?mode=arcade&kind=score").body["entries"].empty());
     EXPECT_TRUE(server->running());
+}
+
+// A board that goes away while the run waits: the wait ends with status 1 and says so.
+TEST_F(Submitting, ABoardGoneDuringTheWaitEndsItWithStatus1) {
+    server.reset();
+    server = std::make_unique<BoardServer>(f + "/data-gone", HOSTILE_VERIFIER);
+    board = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
+    write("sleeps.keys", "sleep\n");  // a verifier that never answers
+    Outcome r;
+    std::thread client([&] { r = moxyl("sleeps.keys --board " + board + " --name Waiter"); });
+    for (int i = 0; i < 600 && readBytes(f + "/err.txt").find(": verifying") == std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server->kill9();
+    client.join();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("no verdict: run 1 on " + board + ": cannot reach the board"))
+        << r.out << r.err;
 }
 
 }  // namespace
