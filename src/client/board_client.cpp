@@ -19,10 +19,20 @@ json parsed(const std::string& body) {
     return j.is_discarded() ? json() : j;
 }
 
+// The board's answer is another machine's: each field is looked at only as what it is.
+std::optional<int64_t> number(const json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key) || !j.at(key).is_number_integer()) return std::nullopt;
+    return j.at(key).get<int64_t>();
+}
+bool flag(const json& j, const char* key) {
+    return j.is_object() && j.contains(key) && j.at(key).is_boolean() && j.at(key).get<bool>();
+}
+
 // A string of the board's answer, fit to show on a terminal (the board is another machine).
 std::string text(const json& j, const char* key) {
-    return j.contains(key) && j[key].is_string() ? shownBytes(j[key].get<std::string>())
-                                                 : std::string();
+    return j.is_object() && j.contains(key) && j.at(key).is_string()
+               ? shownBytes(j.at(key).get<std::string>())
+               : std::string();
 }
 
 // Why the board said no: its own error, else the status.
@@ -38,17 +48,15 @@ std::string unreachable(const std::string& board, const HttpReply& r) {
     return "cannot reach the board at " + board + ": " + r.error;
 }
 
-
 // "arcade 1234, sim 99": the best score of each mode the run's games played.
 std::string bestScores(const json& games) {
     std::string out;
     for (const char* mode : {"arcade", "sim"}) {
         std::optional<int64_t> best;
         for (const json& g : games) {
-            if (!g.is_object() || text(g, "mode") != mode || !g["score"].is_number_integer())
-                continue;
-            int64_t s = g["score"].get<int64_t>();
-            if (!best || s > *best) best = s;
+            std::optional<int64_t> s = number(g, "score");
+            if (text(g, "mode") != mode || !s) continue;
+            if (!best || *s > *best) best = s;
         }
         if (best) out += std::string(out.empty() ? "" : ", ") + mode + " " + std::to_string(*best);
     }
@@ -62,18 +70,18 @@ std::string verdictLine(const json& run, const std::string& board, int64_t id) {
         return "rejected: " + where + ": " + (reason.empty() ? "no reason given" : reason);
     }
     std::string line = "verified: " + where + ": score " +
-                       bestScores(run.value("games", json::array()));
-    const json trick = run.value("bestTrick", json());
-    if (trick.is_object() && trick["score"].is_number_integer()) {
+                       bestScores(run.contains("games") ? run.at("games") : json::array());
+    const json trick = run.contains("bestTrick") ? run.at("bestTrick") : json();
+    if (std::optional<int64_t> score = number(trick, "score")) {
         std::string name = text(trick, "name") + " " + text(trick, "extras");
         while (name.find("  ") != std::string::npos) name.erase(name.find("  "), 1);
         while (!name.empty() && name.back() == ' ') name.pop_back();
         while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-        line += ", best trick " + std::to_string(trick["score"].get<int64_t>()) +
+        line += ", best trick " + std::to_string(*score) +
                 (name.empty() ? "" : " (" + name + ")");
     }
-    if (run.value("scriptedByPass", false)) line += ", keys scripted by pass";
-    if (run.value("master", false)) line += ", code word (ranked apart)";
+    if (flag(run, "scriptedByPass")) line += ", keys scripted by pass";
+    if (flag(run, "master")) line += ", code word (ranked apart)";
     return line + ", digest " + text(run, "digest");
 }
 
@@ -95,9 +103,10 @@ std::optional<BoardPlayer> claimName(const std::string& board, const std::string
         return std::nullopt;
     }
     // What board.txt keeps comes from another machine: only a token and a name it can hold.
-    const std::string token = j["token"].get<std::string>();
-    const std::string given = j.value("name", json()).is_string() ? j["name"].get<std::string>()
-                                                                   : name;
+    const std::string token = j.at("token").get<std::string>();
+    const std::string given = j.contains("name") && j.at("name").is_string()
+                                  ? j.at("name").get<std::string>()
+                                  : name;
     if (!isBoardToken(token) || !isKeepableName(given)) {
         error = board + " answered with a token or a name that is not of a board's form";
         return std::nullopt;
@@ -116,8 +125,8 @@ SentRun sendRun(const std::string& board, const std::string& token,
         return sent;
     }
     json j = parsed(r.body);
-    if (r.status == 202 && j.is_object() && j["id"].is_number_integer()) {
-        sent.id = j["id"].get<int64_t>();
+    if (r.status == 202 && number(j, "id")) {
+        sent.id = number(j, "id");
         return sent;
     }
     sent.badToken = r.status == 401;

@@ -173,4 +173,41 @@ TEST_F(Submitting, ABoardGoneDuringTheWaitEndsItWithStatus1) {
         << r.out << r.err;
 }
 
+// A board that answers with what no board should: the client neither crashes nor keeps or
+// prints it as it came.
+TEST_F(Submitting, AHostileBoardsAnswersAreNeitherKeptNorShownAsTheyCame) {
+    httplib::Server fake;
+    fake.Post("/api/v1/players", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_content(R"({"id":1,"name":"Ada","token":"abc\nplayer http://x/ t Eve"})",
+                        "application/json");
+    });
+    fake.Post("/api/v1/runs", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 202;
+        res.set_content(R"({"id":3,"state":"queued"})", "application/json");
+    });
+    fake.Get("/api/v1/runs/3", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":3,"state":"verified","games":"many","bestTrick":5,)"
+                        R"("scriptedByPass":"yes","master":[1],"digest":"\u001b[2J\u0007"})",
+                        "application/json");
+    });
+    const int port = fake.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { fake.listen_after_bind(); });
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+
+    Outcome claimed = moxyl("last --board " + url + " --name Ada");
+    EXPECT_EQ(claimed.status, 1);
+    EXPECT_NE(claimed.err.find("a token or a name that is not of a board's form"),
+              std::string::npos)
+        << claimed.err;
+    EXPECT_FALSE(std::filesystem::exists(boardFile()));
+
+    std::ofstream(boardFile()) << "player " << url << " " << std::string(64, 'a') << " Ada\n";
+    Outcome odd = moxyl("last --board " + url);
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_EQ(odd.out, "verified: run 3 on " + url + ": score no game over, digest \\x1b[2J\\x07\n");
+    fake.stop();
+    serving.join();
+}
+
 }  // namespace
