@@ -72,6 +72,10 @@ std::optional<BoardSettings> readBoardFile(std::string_view bytes, std::string& 
                                    : why);
                 return std::nullopt;
             }
+            if (!isKeepableName(rest)) {
+                cause = where + "a name with a control character in it";
+                return std::nullopt;
+            }
             keepPlayer(settings, {*a, std::string(token), std::string(rest)});
         } else {
             cause = where + "'" + std::string(key) + "' is neither 'board' nor 'player'";

@@ -58,6 +58,8 @@ TEST(BoardFile, ALineOfAnotherFormIsNamedWithWhy) {
         {"player http://a/ " + kToken + "\n", "line 1: 'player' takes the board's address"},
         {"player http://a/ to\x01ken Ada\n", "line 1: 'player' takes the board's address"},
         {"player a " + kToken + " Ada\n", "line 1: 'a' is not a board's address"},
+        {"player http://a/ " + kToken + " A\x03d\x7f\n",
+         "line 1: a name with a control character in it"},
     };
     for (const Case& c : cases) {
         std::string cause;
