@@ -10,7 +10,7 @@ seconds=$2
 source=$(cd "$(dirname "$0")/.." && pwd)
 passed=0
 failed=0
-for target in records settings key_script keyboard_map; do
+for target in records settings key_script keyboard_map board_file; do
     corpus="$build/corpus-$target"
     mkdir -p "$corpus"
     log="$build/$target.log"

@@ -3,7 +3,8 @@
 
 Every `#include "folder/file.h"` in src/FOLDER must name FOLDER itself or a folder
 whose library FOLDER's CMakeLists.txt lists under USES; SDL and emscripten headers
-may appear in src/platform alone; and the folders' graph has no cycle. The build
+may appear in src/platform alone, libcurl's in src/client alone (which only src/app
+may use); and the folders' graph has no cycle. The build
 enforces the same for what it compiles; this also covers the files that only the
 browser build compiles.
 
@@ -26,6 +27,11 @@ for cmake in root.glob("*/CMakeLists.txt"):
             after = words[words.index("USES") + 1:]
             stop = next((i for i, w in enumerate(after) if w.isupper()), len(after))
             uses.setdefault(folder, set()).update(after[:stop])
+# The board's client is for the programs alone: no layer of the game may use it.
+for f, libs in uses.items():
+    if "moxyl_client" in libs and f != "app":
+        print(f"src/{f}/CMakeLists.txt: only src/app may use moxyl_client")
+        sys.exit(1)
 allowed = {f: {libraries[lib] for lib in libs if lib in libraries} | {f} for f, libs in uses.items()}
 # The top: the programs' main() functions put every layer together.
 allowed["app"] = {d.name for d in root.iterdir() if d.is_dir()}
@@ -44,6 +50,8 @@ for source in sorted(root.rglob("*")):
         where = f"{source.relative_to(root.parent)}:{number}"
         if re.match(r"(SDL|emscripten)", header) and folder != "platform":
             faults.append(f"{where}: {header} outside src/platform")
+        if header.startswith("curl/") and folder != "client":
+            faults.append(f"{where}: {header} outside src/client")
         top = header.split("/")[0]
         if "/" in header and (root / top).is_dir():
             graph.setdefault(folder, set()).add(top)

@@ -221,6 +221,19 @@ void addRecordingOptions(CLI::App& app, CommandLine& line, RawOptions& raw) {
                    "the trace's SHA-256). Status 0 verified, 2 malformed, 3 other rules or not "
                    "ending where it says")
         ->type_name("FILE");
+    app.add_option("--submit", line.submit,
+                   "send a recording to a board, wait for its verdict and print it; NAME as for "
+                   "--watch, or daily (today's kept game of the ride of the day). Status 0 "
+                   "verified, 1 rejected or not sent")
+        ->type_name("FILE|NAME");
+    app.add_option("--board", line.board,
+                   "with --submit: the board's address (else board.txt's, else "
+                   "http://127.0.0.1:8080/)")
+        ->type_name("URL");
+    app.add_option("--name", line.name,
+                   "with --submit: the name to send as, claimed on the board on first use; its "
+                   "token is kept in board.txt in the user data folder")
+        ->type_name("NAME");
     raw.dailyOption = addDailyOption(app, raw.dailyGiven);
 }
 
@@ -294,6 +307,27 @@ std::optional<std::string> checkVerifyAlone(const CLI::App& app, const CommandLi
     return std::nullopt;
 }
 
+// --submit sends the recording as it is, to the board --board names, as --name: nothing
+// else; and --board and --name only go with it.
+std::optional<std::string> checkSubmitAlone(const CLI::App& app, const CommandLine& line,
+                                            const RawOptions& raw) {
+    if (line.submit.empty()) {
+        if (!line.board.empty()) return "--board goes with --submit";
+        if (!line.name.empty()) return "--name goes with --submit";
+        return std::nullopt;
+    }
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (option->count() == 0 || name == "--submit" || name == "--board" ||
+            name == "--name" || name == "words") {
+            continue;
+        }
+        return "--submit sends the recording as it is: no " + name + " beside it";
+    }
+    if (!raw.words.empty()) return "--submit sends the recording as it is: no words beside it";
+    return std::nullopt;
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -311,7 +345,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         "In a window: F1 help, Pause pauses, F11 full screen, F12 screenshot (to shots/).\n"
         "Exit status: 0 normal end, 1 a records or settings file is missing or unusable, or\n"
         "an output (screenshot, clip, recording, trace) not made whole, 2 a wrong command line\n"
-        "or key script; --verify: 0 verified, 2 malformed, 3 other rules or a mismatch.");
+        "or key script; --verify: 0 verified, 2 malformed, 3 other rules or a mismatch;\n"
+        "--submit: 0 verified, 1 rejected or not sent.");
 
     try {
         app.parse(argc, argv);
@@ -331,6 +366,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return ParsedCommandLine{std::nullopt, 2};
     };
     if (std::optional<std::string> alone = checkVerifyAlone(app, line, raw)) return wrong(*alone);
+    if (std::optional<std::string> alone = checkSubmitAlone(app, line, raw)) return wrong(*alone);
     if (std::optional<std::string> bad = takeOutputs(raw, line)) return wrong(*bad);
     if (std::optional<std::string> twice = outputNamedTwice(line)) return wrong(*twice);
     if (std::optional<std::string> choice = checkRecordingChoice(line)) return wrong(*choice);

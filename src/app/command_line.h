@@ -24,6 +24,8 @@ struct CommandLine {
     std::vector<ClipRequest> clips;  // --clip
     std::string clipBest;            // --clip-best best-sim-trick, ...
     std::string verify;              // --verify FILE: play it as a proof, print the verdict
+    std::string submit;              // --submit FILE|NAME: send it to a board
+    std::string board, name;         // --board URL, --name NAME: where, and as whom
     std::optional<uint64_t> seed;
     std::optional<double> clock;
     std::optional<int64_t> maxTicks;

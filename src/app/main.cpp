@@ -15,6 +15,7 @@
 #include "app/play.h"
 #include "app/shots_folder.h"
 #include "app/stale_files.h"
+#include "app/submit_command.h"
 #include "app/user_data.h"
 #include "app/verify_command.h"
 #include "app/view_file.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     if (!line.verify.empty()) return verifyCommand(line.verify);
     Folders folders;
     if (!findFolders(line, folders)) return 1;
+    if (!line.submit.empty()) return submitCommand({line.submit, line.board, line.name}, folders);
     DataFolder home = folders.home();
     removeStaleLeftovers(folders, line.clips);
     if (line.init) return initDataFiles(home);

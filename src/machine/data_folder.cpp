@@ -59,6 +59,17 @@ bool DataFolder::save(const std::string& name, const std::string& bytes, std::st
     return true;
 }
 
+bool DataFolder::savePrivate(const std::string& name, const std::string& bytes,
+                             std::string& error) {
+    if (inMemory_) {
+        files_[name] = bytes;
+    } else if (!savePrivateFileAtomically(pathOf(name), bytes, error)) {
+        return false;
+    }
+    seen_[name] = bytes;
+    return true;
+}
+
 std::optional<std::string> DataFolder::lastSeen(const std::string& name) const {
     auto found = seen_.find(name);
     if (found == seen_.end()) return std::nullopt;

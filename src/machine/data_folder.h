@@ -35,6 +35,8 @@ public:
     std::optional<std::string> peek(const std::string& name, std::string& error) const;
     // Saves the whole file (on disk: atomically, files.h); false with the cause in `error`.
     bool save(const std::string& name, const std::string& bytes, std::string& error);
+    // The same for a file of its owner's alone (on disk: mode 0600, files.h).
+    bool savePrivate(const std::string& name, const std::string& bytes, std::string& error);
     // The bytes of `name` as this program last read or saved them; nullopt when it has not.
     // A save compares them with the file as it is now to tell whether another copy of
     // the game saved it meanwhile.

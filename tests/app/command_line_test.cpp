@@ -161,7 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<const char*>{"--verify", "a.keys", "--watch", "last"},
         std::vector<const char*>{"--verify", "a.keys", "--shot", "t1:a.png"},
         std::vector<const char*>{"--verify", "a.keys", "plumwaxfrogbin"},
-        std::vector<const char*>{"--verify"}));
+        std::vector<const char*>{"--verify"},
+        std::vector<const char*>{"--submit", "last", "--seed", "1"},
+        std::vector<const char*>{"--submit", "last", "--verify", "a.keys"},
+        std::vector<const char*>{"--submit", "last", "--user-data"},
+        std::vector<const char*>{"--submit", "last", "plumwaxfrogbin"},
+        std::vector<const char*>{"--board", "http://127.0.0.1:8080/"},
+        std::vector<const char*>{"--name", "Ada", "--watch", "last"},
+        std::vector<const char*>{"--submit"}));
 
 // --verify stands alone but for --headless, which it is anyway.
 TEST(CommandLine, ReadsTheRecordingToVerify) {
@@ -173,6 +180,15 @@ TEST(CommandLine, ReadsTheRecordingToVerify) {
         EXPECT_EQ(p.line->verify, "run.keys");
         EXPECT_EQ(p.line->tail, "");
     }
+}
+
+TEST(CommandLine, ReadsTheRunToSubmitWithItsBoardAndName) {
+    ParsedCommandLine p =
+        parse({"--submit", "best-sim-trick", "--board", "http://b.example/", "--name", "Ada L"});
+    ASSERT_TRUE(p.line);
+    EXPECT_EQ(p.line->submit, "best-sim-trick");
+    EXPECT_EQ(p.line->board, "http://b.example/");
+    EXPECT_EQ(p.line->name, "Ada L");
 }
 
 TEST(CommandLine, ReadsClipsAndTheRecordingToWatch) {
