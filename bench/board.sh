@@ -207,8 +207,9 @@ echo "   during the flood: $(p99 busy.txt) ($(sed -n 's/^Requests\/sec: *//p' bu
     "the flood (wrk -t2 -c8): $(sed -n 's/^Requests\/sec: *//p' flood.txt) submissions/s," \
     "$((after - before)) runs verified meanwhile, $(waiting "$folder") left queued"
 echo "   idle again, once the flood's runs are verified ($(sqlite3 "file:$folder/board.sqlite?mode=ro" "SELECT count(*) FROM entries") board lines): $(p99 after.txt) ($(sed -n 's/^Requests\/sec: *//p' after.txt) requests/s)"
-awk -v i="$(p99 idle.txt)" -v b="$(p99 busy.txt)" 'function v(s) { return s ~ /us$/ ? s / 1000 : s ~ /ms$/ ? s + 0 : s * 1000 }
-    BEGIN { printf "   %.2fx (goal at most 2x): %s\n", v(b) / v(i), (v(b) / v(i) <= 2) ? "met" : "MISSED" }'
+# The flood lengthens the board it reads; beside the idle board after it too, as long.
+awk -v i="$(p99 idle.txt)" -v b="$(p99 busy.txt)" -v a="$(p99 after.txt)" 'function v(s) { return s ~ /us$/ ? s / 1000 : s ~ /ms$/ ? s + 0 : s * 1000 }
+    BEGIN { printf "   %.2fx the idle board before it (goal at most 2x): %s; %.2fx the idle board after it\n", v(b) / v(i), (v(b) / v(i) <= 2) ? "met" : "MISSED", v(b) / v(a) }'
 
 # 4. Two serve and three work processes on one PostgreSQL cluster.
 if [ ! -x "$pg/initdb" ]; then
