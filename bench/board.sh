@@ -263,7 +263,7 @@ lines=$(psqlq "SELECT count(*) FROM entries")
 digests=$(psqlq "SELECT count(DISTINCT digest) FROM runs WHERE state='verified'")
 runsWithLines=$(psqlq "SELECT count(DISTINCT run_id) FROM entries")
 retaken=$(psqlq "SELECT count(*) FROM runs WHERE attempts > 1")
-echo "4. PostgreSQL: 2 serve (1 verifier each) + 3 work ($perWorker verifiers each), $count runs submitted"
+echo "4. PostgreSQL: 2 serve (1 verifier each) + 3 work ($perWorker verifier(s) each), $count runs submitted"
 awk -v q="$queued" -v t="$(ms "$start" "$end")" 'BEGIN {
     printf "   %d runs queued when the workers started, all done in %.2f s: %.1f runs/s\n", q, t / 1000, q / (t / 1000) }'
 echo "   runs $total, verified $verified, $digests traces, board lines $lines on $runsWithLines runs, taken more than once $retaken"

@@ -220,8 +220,11 @@ TEST(SqliteStore, ReadsTheBoardWhileAWriteWaits) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::atomic<bool> submitted{false};
     std::thread writer([&] {
-        store.submit({ada, "second", "d2", 2});
-        submitted = true;
+        try {
+            store.submit({ada, "second", "d2", 2});
+            submitted = true;
+        } catch (const board::StoreError&) {  // the lock outlasted the busy timeout
+        }
     });
     // Let the writer take the store and wait on the lock.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
