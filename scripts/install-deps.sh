@@ -10,12 +10,13 @@
 # missing; the board server, moxyl-board, adds cpp-httplib, SQLite, ICU (names),
 # libseccomp and bubblewrap (its verifiers' sandbox), libpqxx (its shared store) and, for
 # its tests, PostgreSQL 15, nginx (the deployment's front), openssl (its test certificate) and
-# curl (its client); libcurl4-openssl-dev is the game's own client of a board (moxyl --submit).
+# curl (its client); libcurl4-openssl-dev is the game's own client of a board (moxyl --submit);
+# for the board's benchmarks (bench/board.sh) wrk, the load tool, and sqlite3, which counts the runs.
 # Uses sudo when not run as root.
 # One line a step; apt's output goes to a log, named with its last lines if a step
 # fails (scripts/install-steps.sh).
 set -e
-PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev libgif-dev nettle-dev python3-pil man-db desktop-file-utils appstream xvfb xauth x11-apps x11-utils x11-xkb-utils xdotool openbox libx11-dev libcpp-httplib-dev libsqlite3-dev libicu-dev libssl-dev libseccomp-dev bubblewrap libpqxx-dev postgresql-15 nginx openssl curl libcurl4-openssl-dev"
+PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev libgif-dev nettle-dev python3-pil man-db desktop-file-utils appstream xvfb xauth x11-apps x11-utils x11-xkb-utils xdotool openbox libx11-dev libcpp-httplib-dev libsqlite3-dev libicu-dev libssl-dev libseccomp-dev bubblewrap libpqxx-dev postgresql-15 nginx openssl curl libcurl4-openssl-dev wrk sqlite3"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

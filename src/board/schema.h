@@ -60,22 +60,23 @@ CREATE TABLE IF NOT EXISTS entries (
 CREATE INDEX IF NOT EXISTS entries_by_board ON entries(mode, kind, master, day, score);
 )sql";
 
-// The board's query, best entry per player, ranked by score and then by who came first.
+// The board's query, best entry per player, ranked by score and then by who came first;
+// each player's best is found among the entries alone, and only those lines are joined
+// with their runs (long rows: the recording and the verdict).
 // Parameters: $1 mode, $2 kind, $3 master, $4 day (NULL for all days), $5 limit; written
 // $N, which both dialects read, and the day cast so that its NULL has a type.
 inline constexpr const char* boardSql = R"sql(
-SELECT run_id, name, score, speed, fastest, trick, scripted_by_pass, submitted_at, digest,
-       program, rules
+SELECT best.run_id, p.name, best.score, best.speed, best.fastest, best.trick,
+       r.scripted_by_pass, r.submitted_at, r.digest, r.program, r.rules
 FROM (
-  SELECT e.run_id, p.name, e.score, e.speed, e.fastest, e.trick, r.scripted_by_pass,
-         r.submitted_at, r.digest, r.program, r.rules,
-         ROW_NUMBER() OVER (PARTITION BY e.player_id ORDER BY e.score DESC, e.run_id) AS nth
-  FROM entries e JOIN runs r ON r.id = e.run_id JOIN players p ON p.id = e.player_id
-  WHERE e.mode = $1 AND e.kind = $2 AND e.master = $3
-    AND (CAST($4 AS TEXT) IS NULL OR e.day = CAST($4 AS TEXT))
-) best
-WHERE nth = 1
-ORDER BY score DESC, run_id
+  SELECT run_id, player_id, score, speed, fastest, trick,
+         ROW_NUMBER() OVER (PARTITION BY player_id ORDER BY score DESC, run_id) AS nth
+  FROM entries
+  WHERE mode = $1 AND kind = $2 AND master = $3
+    AND (CAST($4 AS TEXT) IS NULL OR day = CAST($4 AS TEXT))
+) best JOIN runs r ON r.id = best.run_id JOIN players p ON p.id = best.player_id
+WHERE best.nth = 1
+ORDER BY best.score DESC, best.run_id
 LIMIT $5
 )sql";
 

@@ -64,6 +64,9 @@ int serve(const ServeOptions& o) {
     server.set_write_timeout(o.writeSeconds, 0);
     server.set_keep_alive_timeout(o.keepAliveSeconds);
     server.set_keep_alive_max_count(100);
+    // A reply goes out in more than one write (headers, then body): without this, the body
+    // of every reply but a connection's first waits for the client's delayed ACK (40 ms).
+    server.set_tcp_nodelay(true);
     // Before a body is read: a connection turned away is answered 503, and a body without
     // its length is refused, since this version of the library would take a chunked body
     // of any size into memory before the payload limit could stop it.

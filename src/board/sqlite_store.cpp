@@ -121,14 +121,25 @@ SqliteStore::SqliteStore(const std::string& file) : file_(file) {
         exec(db_, file_, "PRAGMA synchronous=FULL");
         exec(db_, file_, "PRAGMA foreign_keys=ON");
         exec(db_, file_, schemaSql(Dialect::sqlite).c_str());
+        // A second connection for reading: in WAL mode it reads the last commit while a
+        // write (and its fsync) is under way, so the board's pages never queue behind a
+        // flood of submissions.
+        rc = sqlite3_open_v2(file.c_str(), &reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+        if (rc != SQLITE_OK)
+            throw StoreError(file + ": " +
+                             (reader_ ? sqlite3_errmsg(reader_) : sqlite3_errstr(rc)));
+        sqlite3_busy_timeout(reader_, 5000);
     } catch (...) {
+        sqlite3_close(reader_);
         sqlite3_close(db_);
-        db_ = nullptr;
+        reader_ = db_ = nullptr;
         throw;
     }
 }
 
 SqliteStore::~SqliteStore() {
+    sqlite3_close(reader_);
     sqlite3_close(db_);
 }
 
@@ -296,16 +307,16 @@ std::optional<RunRecord> SqliteStore::run(std::int64_t id) {
 }
 
 std::optional<std::string> SqliteStore::keys(std::int64_t id) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, file_, "SELECT keys FROM runs WHERE id = ?");
+    std::lock_guard lock(readMutex_);
+    Statement st(reader_, file_, "SELECT keys FROM runs WHERE id = ?");
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     return st.text(0);
 }
 
 std::vector<BoardLine> SqliteStore::board(const BoardQuery& q) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, file_, boardSql);
+    std::lock_guard lock(readMutex_);
+    Statement st(reader_, file_, boardSql);
     st.bind(1, q.mode).bind(2, q.kind).bind(3, std::int64_t{q.master});
     if (q.day)
         st.bind(4, *q.day);

@@ -34,6 +34,8 @@ private:
     std::string file_;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;  // one connection, one transaction at a time
+    sqlite3* reader_ = nullptr;  // the board and recordings, read beside the writes
+    std::mutex readMutex_;
 };
 
 }  // namespace board

@@ -3,10 +3,14 @@
 #include "board/store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "board/pg_cluster.h"
 #include "board/pg_store.h"
@@ -199,6 +203,38 @@ TEST(SqliteStore, NamesTheFileItCannotOpen) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/folder/board.sqlite"),
                   std::string::npos);
     }
+}
+
+// A write waiting for the database (here another connection holds its write lock, as a
+// slow fsync would) keeps the board's readers waiting on nothing: they read the last commit.
+TEST(SqliteStore, ReadsTheBoardWhileAWriteWaits) {
+    ScratchFolder folder{"board-store-read"};
+    std::string file = folder.path().string() + "/board.sqlite";
+    board::SqliteStore store(file);
+    ASSERT_EQ(store.addPlayer("Ada", "ada", "h", 1), board::AddPlayer::added);
+    std::int64_t ada = store.playerByToken("h")->id;
+    std::int64_t first = store.submit({ada, "first", "d1", 1}).id;
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> submitted{false};
+    std::thread writer([&] {
+        try {
+            store.submit({ada, "second", "d2", 2});
+            submitted = true;
+        } catch (const board::StoreError&) {  // the lock outlasted the busy timeout
+        }
+    });
+    // Let the writer take the store and wait on the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(store.board(query("arcade", "score")).empty());
+    EXPECT_EQ(store.keys(first), "first");
+    EXPECT_FALSE(submitted) << "the board was read only after the write went through";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    writer.join();
+    sqlite3_close(other);
+    EXPECT_TRUE(submitted);
 }
 
 }  // namespace

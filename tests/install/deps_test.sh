@@ -86,7 +86,7 @@ lines=$(wc -l <"$scratch/out")
 [ "$lines" -eq 3 ] || fail "install-deps.sh printed $lines lines, not a heading and two steps: $(cat "$scratch/out")"
 head -n 1 "$scratch/out" | grep -q "^Installing missing packages: cmake make " || fail "install-deps.sh: no heading: $(head -n 1 "$scratch/out")"
 [ "$(grep -c '^update' "$scratch/calls")" -eq 1 ] || fail "install-deps.sh: apt-get update did not run once"
-grep -q '^install -y cmake make .* libx11-dev .* libseccomp-dev bubblewrap libpqxx-dev postgresql-15 nginx openssl curl libcurl4-openssl-dev$' "$scratch/calls" || fail "install-deps.sh: apt-get install was not asked for every package: $(cat "$scratch/calls")"
+grep -q '^install -y cmake make .* libx11-dev .* libseccomp-dev bubblewrap libpqxx-dev postgresql-15 nginx openssl curl libcurl4-openssl-dev wrk sqlite3$' "$scratch/calls" || fail "install-deps.sh: apt-get install was not asked for every package: $(cat "$scratch/calls")"
 [ -z "$(ls "$scratch/tmp")" ] || fail "install-deps.sh left $(ls "$scratch/tmp") behind"
 
 # Another install holding apt's lock: the script waits and tries again, and says one line a
