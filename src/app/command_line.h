@@ -24,6 +24,7 @@ struct CommandLine {
     std::vector<ClipRequest> clips;  // --clip
     std::string clipBest;            // --clip-best best-sim-trick, ...
     std::string verify;              // --verify FILE: play it as a proof, print the verdict
+    std::string clipRun;             // --clip-run FILE: its closing clip, to standard output
     std::optional<uint64_t> seed;
     std::optional<double> clock;
     std::optional<int64_t> maxTicks;
