@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "board/board_server.h"
+#include "board/sandbox.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -196,6 +197,45 @@ TEST_F(RealBoard, ServesTheClipOfAVerifiedRunEndingOnItsCrash) {
         EXPECT_TRUE(none.body.contains("error")) << path << ": " << none.text;
     }
     EXPECT_TRUE(server->running());
+}
+
+// Under each isolation the machine allows, a verified run's clip is made, or, under seccomp
+// (no file may be opened for writing, and the game draws its clip through one), the run stays
+// verified without a clip and the log says why.
+TEST_F(RealBoard, ClipsUnderEachIsolation) {
+    std::string f = folder.path().string();
+    const std::string best = readBytes(f + "/xdg/moxyl/runs/best-arcade-score.keys");
+    for (board::Isolation isolation :
+         {board::Isolation::bubblewrap, board::Isolation::namespaces, board::Isolation::seccomp}) {
+        const std::string name = board::isolationName(isolation);
+        std::string why;
+        if (!board::isolationWorks(isolation, why)) {
+            std::cout << "not tried under " << name << ": " << why << "\n";
+            continue;
+        }
+        std::vector<std::string> args = realVerifierArgs();
+        args.insert(args.end(), {"--isolation", name});
+        BoardServer isolated(f + "/data-" + name, MOXYL_BINARY, args);
+        Reply p = newPlayer(isolated, "Iso " + name.substr(0, 8));
+        ASSERT_EQ(p.status, 201) << p.text;
+        Reply r = submit(isolated, p.body["token"], best);
+        ASSERT_EQ(r.status, 202) << r.text;
+        ASSERT_EQ(waitForVerdict(isolated, r.body["id"], 120)["state"], "verified") << name;
+        const std::string path = "/runs/" + std::to_string(r.body["id"].get<int>()) + ".gif";
+        Reply clip = get(isolated, path);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+             clip.status == 404 && isolated.log().find("no clip") == std::string::npos &&
+             std::chrono::steady_clock::now() < until;
+             clip = get(isolated, path))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (isolation == board::Isolation::seccomp) {
+            EXPECT_EQ(clip.status, 404) << name;
+            EXPECT_NE(isolated.log().find("no clip"), std::string::npos) << isolated.log();
+        } else {
+            EXPECT_EQ(clip.status, 200) << name << ": " << isolated.log();
+        }
+        EXPECT_TRUE(isolated.running());
+    }
 }
 
 TEST_F(RealBoard, RejectsHostileRecordingsAndStaysUp) {
