@@ -161,7 +161,8 @@ void showBoard(Api& api, const Request& req, Response& res) {
              {"submitted", isoTime(l.submittedAt)},
              {"digest", l.digest},
              {"verifier", {{"program", l.program}, {"rules", l.rules}}},
-             {"keys", "/runs/" + std::to_string(l.run) + ".keys"}});
+             {"keys", "/runs/" + std::to_string(l.run) + ".keys"},
+             {"clip", "/runs/" + std::to_string(l.run) + ".gif"}});
     }
     reply(res, 200,
           json{{"mode", q.mode},

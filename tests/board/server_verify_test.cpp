@@ -180,6 +180,9 @@ TEST_F(RealBoard, ServesTheClipOfAVerifiedRunEndingOnItsCrash) {
     ASSERT_EQ(last.size(), crash.size()) << "the clip does not decode as an 800 x 600 GIF";
     EXPECT_GT(frames, 10);
     EXPECT_TRUE(last == crash) << "the clip does not end on the run's crash";
+    Reply board = get(*server, "/api/v1/board?mode=arcade&kind=score");
+    ASSERT_EQ(board.body["entries"].size(), 1u) << board.text;
+    EXPECT_EQ(board.body["entries"][0]["clip"], clipPath);
 
     // A copy of the run is verified, found a copy and rejected: no clip of its own.
     Reply copy = submit(*server, token, "# mine now\n" + best);
