@@ -112,7 +112,11 @@ void VerifyPool::makeClip(const Claim& claim) {
                   << "\n";
         return;
     }
-    store_.putClip(claim.id, child.out);
+    try {
+        store_.putClip(claim.id, child.out);
+    } catch (const std::exception& e) {
+        std::cerr << "moxyl-board: run " << claim.id << ": keeping its clip: " << e.what() << "\n";
+    }
 }
 
 }  // namespace board
