@@ -221,6 +221,11 @@ void addRecordingOptions(CLI::App& app, CommandLine& line, RawOptions& raw) {
                    "the trace's SHA-256). Status 0 verified, 2 malformed, 3 other rules or not "
                    "ending where it says")
         ->type_name("FILE");
+    app.add_option("--clip-run", line.clipRun,
+                   "write to standard output an animated GIF of the recording FILE's last five "
+                   "seconds up to its last landing or crash, headless, its data files in memory, "
+                   "writing no file of the game's")
+        ->type_name("FILE");
     app.add_option("--submit", line.submit,
                    "send a recording to a board, wait for its verdict and print it; NAME as for "
                    "--watch, or daily (today's kept game of the ride of the day). Status 0 "
@@ -289,20 +294,23 @@ std::optional<std::string> checkRecordingChoice(const CommandLine& line) {
     return std::nullopt;
 }
 
-// --verify plays the recording as it is: nothing of the command line may change its game
-// (a seed, a clock, a code word, a limit) or write a file.
-std::optional<std::string> checkVerifyAlone(const CLI::App& app, const CommandLine& line,
-                                            const RawOptions& raw) {
-    if (line.verify.empty()) return std::nullopt;
+// --verify and --clip-run play the recording as it is: nothing of the command line may
+// change its game (a seed, a clock, a code word, a limit) or write a file.
+std::optional<std::string> checkRecordingAlone(const CLI::App& app, const CommandLine& line,
+                                               const RawOptions& raw) {
+    const std::string own = !line.verify.empty()    ? "--verify"
+                            : !line.clipRun.empty() ? "--clip-run"
+                                                    : "";
+    if (own.empty()) return std::nullopt;
     for (const CLI::Option* option : app.get_options()) {
         const std::string name = option->get_name();
-        if (option->count() == 0 || name == "--verify" || name == "--headless" || name == "words") {
+        if (option->count() == 0 || name == own || name == "--headless" || name == "words") {
             continue;
         }
-        return "--verify plays the recording as it is: no " + name + " beside it";
+        return own + " plays the recording as it is: no " + name + " beside it";
     }
     if (!raw.words.empty()) {
-        return "--verify follows the recording's code word: no words beside it";
+        return own + " follows the recording's code word: no words beside it";
     }
     return std::nullopt;
 }
@@ -365,7 +373,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         std::cerr << "moxyl: " << what << "\nRun with --help for more information.\n";
         return ParsedCommandLine{std::nullopt, 2};
     };
-    if (std::optional<std::string> alone = checkVerifyAlone(app, line, raw)) return wrong(*alone);
+    if (std::optional<std::string> alone = checkRecordingAlone(app, line, raw)) return wrong(*alone);
     if (std::optional<std::string> alone = checkSubmitAlone(app, line, raw)) return wrong(*alone);
     if (std::optional<std::string> bad = takeOutputs(raw, line)) return wrong(*bad);
     if (std::optional<std::string> twice = outputNamedTwice(line)) return wrong(*twice);

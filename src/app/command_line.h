@@ -24,6 +24,7 @@ struct CommandLine {
     std::vector<ClipRequest> clips;  // --clip
     std::string clipBest;            // --clip-best best-sim-trick, ...
     std::string verify;              // --verify FILE: play it as a proof, print the verdict
+    std::string clipRun;             // --clip-run FILE: its closing clip, to standard output
     std::string submit;              // --submit FILE|NAME: send it to a board
     std::string board, name;         // --board URL, --name NAME: where, and as whom
     std::optional<uint64_t> seed;

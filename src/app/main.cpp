@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/clip_run_command.h"
 #include "app/command_line.h"
 #include "app/controller_file.h"
 #include "app/data_files.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     CommandLine& line = *parsed.line;
     // Before any folder is looked at: a verification reads its one file and writes nothing.
     if (!line.verify.empty()) return verifyCommand(line.verify);
+    if (!line.clipRun.empty()) return clipRunCommand(line.clipRun);
     Folders folders;
     if (!findFolders(line, folders)) return 1;
     if (!line.submit.empty()) return submitCommand({line.submit, line.board, line.name}, folders);

@@ -161,7 +161,8 @@ void showBoard(Api& api, const Request& req, Response& res) {
              {"submitted", isoTime(l.submittedAt)},
              {"digest", l.digest},
              {"verifier", {{"program", l.program}, {"rules", l.rules}}},
-             {"keys", "/runs/" + std::to_string(l.run) + ".keys"}});
+             {"keys", "/runs/" + std::to_string(l.run) + ".keys"},
+             {"clip", "/runs/" + std::to_string(l.run) + ".gif"}});
     }
     reply(res, 200,
           json{{"mode", q.mode},
@@ -178,6 +179,19 @@ void serveKeys(Api& api, const Request& req, Response& res) {
     res.set_header("Content-Disposition",
                    "attachment; filename=\"run-" + std::to_string(*id) + ".keys\"");
     res.set_content(*keys, "text/plain; charset=utf-8");
+}
+
+// A clip never changes once made: caches may keep it for good. Until it is made (or for a
+// run that never gets one) the 404 is not to be kept.
+void serveClip(Api& api, const Request& req, Response& res) {
+    auto id = idOf(req.matches[1]);
+    auto gif = id ? api.store.clip(*id) : std::nullopt;
+    if (!gif) {
+        res.set_header("Cache-Control", "no-store");
+        return fail(res, 404, "no clip of this run (none yet, or the run was not verified)");
+    }
+    res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+    res.set_content(*gif, "image/gif");
 }
 
 // Every reply: never sniffed into HTML, never framed, nothing to run. The API's replies
@@ -216,6 +230,7 @@ void addRoutes(httplib::Server& server, Api& api) {
     server.Get(R"(/api/v1/runs/(\d{1,18}))", guarded(api, showRun));
     server.Get("/api/v1/board", guarded(api, showBoard));
     server.Get(R"(/runs/(\d{1,18})\.keys)", guarded(api, serveKeys));
+    server.Get(R"(/runs/(\d{1,18})\.gif)", guarded(api, serveClip));
     server.set_post_routing_handler(secure);
     server.set_error_handler([](const Request& req, Response& res) {
         if (res.body.empty()) {

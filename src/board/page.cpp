@@ -25,7 +25,7 @@ Download its keys and check it yourself with <code>moxyl --verify FILE</code>.</
 </nav>
 <p id="status" role="status"></p>
 <table>
-<thead><tr><th>#</th><th>Player</th><th>Score</th><th>Trick</th><th>Speed</th><th>When</th><th>Verified by</th><th>Digest</th><th>Keys</th></tr></thead>
+<thead><tr><th>#</th><th>Player</th><th>Score</th><th>Trick</th><th>Speed</th><th>When</th><th>Verified by</th><th>Digest</th><th>Keys</th><th>Clip</th></tr></thead>
 <tbody id="entries"></tbody>
 </table>
 </body>
@@ -81,6 +81,11 @@ async function show() {
       link.textContent = '.keys';
       link.setAttribute('download', 'run-' + e.run + '.keys');
       cell(row, '').appendChild(link);
+      // The last five seconds up to its landing or crash, once its verifier has made them.
+      const clip = document.createElement('a');
+      clip.href = e.clip;
+      clip.textContent = 'clip';
+      cell(row, '').appendChild(clip);
       body.appendChild(row);
     }
     status.textContent = board.entries.length ? '' : 'No runs on this board yet.';

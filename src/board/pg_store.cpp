@@ -282,6 +282,22 @@ std::optional<std::string> PgStore::keys(std::int64_t id) {
     });
 }
 
+void PgStore::putClip(std::int64_t id, const std::string& gif) {
+    pool_->transact([&](pqxx::work& w) {
+        w.exec_params("INSERT INTO clips(run_id, gif) VALUES($1,$2) ON CONFLICT DO NOTHING", id,
+                      pqxx::binarystring(gif));
+        return 0;
+    });
+}
+
+std::optional<std::string> PgStore::clip(std::int64_t id) {
+    return pool_->transact([&](pqxx::work& w) -> std::optional<std::string> {
+        auto r = w.exec_params("SELECT gif FROM clips WHERE run_id = $1", id);
+        if (r.empty()) return std::nullopt;
+        return pqxx::binarystring(r[0][0]).str();
+    });
+}
+
 std::vector<BoardLine> PgStore::board(const BoardQuery& q) {
     return pool_->transact([&](pqxx::work& w) {
         const char* day = q.day ? q.day->c_str() : nullptr;

@@ -29,6 +29,8 @@ public:
     Finish finish(const Claim& claim, const Outcome& outcome, Seconds now) override;
     std::optional<RunRecord> run(std::int64_t id) override;
     std::optional<std::string> keys(std::int64_t id) override;
+    void putClip(std::int64_t id, const std::string& gif) override;
+    std::optional<std::string> clip(std::int64_t id) override;
     std::vector<BoardLine> board(const BoardQuery& query) override;
 
     struct Pool;

@@ -10,7 +10,8 @@ namespace board {
 enum class Dialect { sqlite, postgresql };
 
 // A run is queued, then verifying under a lease, then verified or rejected. Entries are
-// the board's lines a verified run gives (its best score and its best trick, per mode).
+// the board's lines a verified run gives (its best score and its best trick, per mode);
+// a clip is a verified run's closing GIF, made once by the verifier that verified it.
 // The partial unique index keeps one verified run per trace digest, whichever verifier
 // finishes first.
 inline constexpr const char* schemaTemplate = R"sql(
@@ -56,6 +57,10 @@ CREATE TABLE IF NOT EXISTS entries (
   fastest INTEGER NOT NULL,
   trick TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (run_id, mode, kind)
+);
+CREATE TABLE IF NOT EXISTS clips (
+  run_id BIGINT PRIMARY KEY REFERENCES runs(id),
+  gif {bytes} NOT NULL
 );
 CREATE INDEX IF NOT EXISTS entries_by_board ON entries(mode, kind, master, day, score);
 )sql";

@@ -314,6 +314,21 @@ std::optional<std::string> SqliteStore::keys(std::int64_t id) {
     return st.text(0);
 }
 
+void SqliteStore::putClip(std::int64_t id, const std::string& gif) {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, file_, "INSERT INTO clips(run_id, gif) VALUES(?,?) ON CONFLICT DO NOTHING");
+    st.bind(1, id).blob(2, gif);
+    st.run();
+}
+
+std::optional<std::string> SqliteStore::clip(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, file_, "SELECT gif FROM clips WHERE run_id = ?");
+    st.bind(1, id);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
 std::vector<BoardLine> SqliteStore::board(const BoardQuery& q) {
     std::lock_guard lock(readMutex_);
     Statement st(reader_, file_, boardSql);

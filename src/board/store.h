@@ -137,6 +137,10 @@ public:
     virtual std::optional<RunRecord> run(std::int64_t id) = 0;
     virtual std::optional<std::string> keys(std::int64_t id) = 0;
     virtual std::vector<BoardLine> board(const BoardQuery& query) = 0;
+
+    // A verified run's clip (a GIF), kept once: a second one for the same run is ignored.
+    virtual void putClip(std::int64_t id, const std::string& gif) = 0;
+    virtual std::optional<std::string> clip(std::int64_t id) = 0;
 };
 
 }  // namespace board

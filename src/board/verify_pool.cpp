@@ -1,5 +1,6 @@
 #include "board/verify_pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -7,6 +8,31 @@
 #include "board/verdict.h"
 
 namespace board {
+
+namespace {
+
+// Far more than five seconds of any picture the game draws.
+constexpr std::size_t kLargestClip = std::size_t{16} << 20;
+
+bool isGif(const std::string& bytes) {
+    return bytes.starts_with("GIF89a") || bytes.starts_with("GIF87a");
+}
+
+// Why a clip child gave no clip, in a few words and its last line of errors.
+std::string clipFailure(const ChildResult& child) {
+    if (!child.started) return "the game could not start: " + child.error;
+    if (child.timedOut) return "the game went over its wall-clock limit";
+    if (child.outputCut) return "the clip was larger than " + std::to_string(kLargestClip >> 20) + " MiB";
+    std::string why = child.signal ? "the game ended on " + signalName(child.signal)
+                      : child.exitStatus != 0 ? "the game exited " + std::to_string(child.exitStatus)
+                                              : "the game wrote no GIF";
+    std::string err = child.err;
+    while (!err.empty() && err.back() == '\n') err.pop_back();
+    if (std::size_t nl = err.rfind('\n'); nl != std::string::npos) err = err.substr(nl + 1);
+    return err.empty() ? why : why + ": " + err;
+}
+
+}  // namespace
 
 VerifyPool::VerifyPool(Store& store, VerifierOptions options, int threads)
     : store_(store), options_(std::move(options)) {
@@ -62,10 +88,34 @@ void VerifyPool::verify(const Claim& claim) {
         std::cerr << "moxyl-board: run " << claim.id << " " << what
                   << (outcome.verified || f == Finish::lost ? "" : " (" + outcome.reason + ")")
                   << "\n";
+        if (f == Finish::done && outcome.verified) makeClip(claim);
     } catch (const std::exception& e) {
         // The store is away or full: the lease runs out and the run is taken again.
         std::cerr << "moxyl-board: run " << claim.id << ": keeping the outcome: " << e.what()
                   << "\n";
+    }
+}
+
+void VerifyPool::makeClip(const Claim& claim) {
+    // The game writes the GIF to its standard output (moxyl --clip-run), in the same sandbox;
+    // a clip is larger than a verdict, and goes through a temporary file of the child's own.
+    SandboxLimits limits = options_.limits;
+    limits.fileBytes = std::max(limits.fileBytes, kLargestClip);
+    limits.outputBytes = std::max(limits.outputBytes, kLargestClip);
+    ChildResult child =
+        runSandboxed(options_.isolation, options_.moxyl, {"--clip-run"}, claim.keys, limits);
+    const bool made = child.started && !child.timedOut && !child.outputCut &&
+                      child.signal == 0 && child.exitStatus == 0 && isGif(child.out);
+    if (!made) {
+        // The run stays verified and ranked, without a clip: it is served as 404.
+        std::cerr << "moxyl-board: run " << claim.id << ": no clip: " << clipFailure(child)
+                  << "\n";
+        return;
+    }
+    try {
+        store_.putClip(claim.id, child.out);
+    } catch (const std::exception& e) {
+        std::cerr << "moxyl-board: run " << claim.id << ": keeping its clip: " << e.what() << "\n";
     }
 }
 

@@ -1,5 +1,6 @@
 // The verifiers: threads that take queued runs from the store, verify each in a sandboxed
-// child (`moxyl --verify FILE`) and store what came of it.
+// child (`moxyl --verify FILE`) and store what came of it, and for a verified run its clip
+// (`moxyl --clip-run FILE`).
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,8 @@ public:
 private:
     void loop(int n);
     void verify(const Claim& claim);
+    // A verified run's clip, from the game's own clip code in the same sandbox, stored once.
+    void makeClip(const Claim& claim);
 
     Store& store_;
     VerifierOptions options_;

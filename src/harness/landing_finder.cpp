@@ -22,3 +22,20 @@ void LandingFinder::passEnded(const GameState& g, const Machine& m, const char* 
     if (bestTrickLanded_ && std::string_view(end) == "swap") landing_ = m.tick() + 1;
     bestTrickLanded_ = false;
 }
+
+void RunEndFinder::landed(const Machine& m, const LandingJudged& landing) {
+    next_.landed(m, landing);
+    // A landing judged behind the crash screens is never seen in play.
+    if (!landing.afterCrash) landedNow_ = true;
+}
+
+void RunEndFinder::crashed(const Machine& m, const Crash& crash) {
+    next_.crashed(m, crash);
+    end_ = m.tick();
+}
+
+void RunEndFinder::passEnded(const GameState& g, const Machine& m, const char* end) {
+    next_.passEnded(g, m, end);
+    if (landedNow_ && std::string_view(end) == "swap") end_ = m.tick() + 1;
+    landedNow_ = false;
+}

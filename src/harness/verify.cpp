@@ -82,6 +82,27 @@ bool carries(const KeyScript& script, const std::string& name) {
                        [&name](const RecordedFile& f) { return f.name == name; });
 }
 
+// How the play of a recording stopped.
+enum class Stop { limit, left, noKeys, failed };
+
+// A float of the game as the trace writes it (9 significant digits), as a JSON number.
+double shownFloat(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return std::strtod(text, nullptr);
+}
+
+const char* modeName(int16_t mode) {
+    return mode == 1 ? "sim" : "arcade";
+}
+
+template <typename T>
+nlohmann::ordered_json orNull(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
 // What makes a recording a proof before it is played: its form, what it starts from and
 // where it ends, and the rules it was made under. An empty reason: it may be played.
 std::pair<Verdict, std::string> checkBeforePlay(const KeyScript& script, const std::string& name) {
@@ -106,27 +127,6 @@ std::pair<Verdict, std::string> checkBeforePlay(const KeyScript& script, const s
     }
     return {Verdict::verified, ""};
 }
-
-// How the play of a recording stopped.
-enum class Stop { limit, left, noKeys, failed };
-
-// A float of the game as the trace writes it (9 significant digits), as a JSON number.
-double shownFloat(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return std::strtod(text, nullptr);
-}
-
-const char* modeName(int16_t mode) {
-    return mode == 1 ? "sim" : "arcade";
-}
-
-template <typename T>
-nlohmann::ordered_json orNull(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 Verification refusedRecording(const std::string& reason) {
     return refused(Verification{}, Verdict::malformed, reason);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -50,6 +51,13 @@ struct Verification {
     bool scriptedByPass = false;
     std::string digest;  // SHA-256 of the trace, as --trace writes it
 };
+
+struct KeyScript;
+
+// What makes a recording a proof before it is played: its form, what it starts from and
+// where it ends, and the rules it was made under. `verified` with an empty reason: it may
+// be played (the clip of a shared run asks the same of it).
+std::pair<Verdict, std::string> checkBeforePlay(const KeyScript& script, const std::string& name);
 
 // Checks and plays the recording `bytes` (named `name` in a reason) on `backend`, a
 // headless one. What the game prints on its text screen goes to standard error.

@@ -2,15 +2,19 @@
 // a recorded game submitted, verified, ranked at the score it reproduced; copies of it
 // refused; hostile recordings rejected with the server up; a kill -9 that verifies
 // nothing twice.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <thread>
 
 #include "board/board_server.h"
+#include "board/sandbox.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -19,6 +23,44 @@ using nlohmann::json;
 
 int shell(const std::string& folder, const std::string& command) {
     return std::system(("cd " + shellQuoted(folder) + " && " + command).c_str());
+}
+
+// The picture a viewer shows at the end of the GIF in `bytes`: every frame laid over the
+// ones before, as colours (0xRRGGBB); empty when giflib cannot read it whole.
+std::vector<std::uint32_t> lastPicture(const std::string& bytes, int& frames) {
+    struct Source {
+        const std::string& bytes;
+        std::size_t at = 0;
+    } source{bytes};
+    auto read = [](GifFileType* g, GifByteType* out, int n) {
+        auto* src = static_cast<Source*>(g->UserData);
+        int k = static_cast<int>(std::min<std::size_t>(n, src->bytes.size() - src->at));
+        std::memcpy(out, src->bytes.data() + src->at, static_cast<std::size_t>(k));
+        src->at += static_cast<std::size_t>(k);
+        return k;
+    };
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, read, &error);
+    frames = 0;
+    if (!gif) return {};
+    std::vector<std::uint32_t> shown;
+    if (DGifSlurp(gif) == GIF_OK) {
+        shown.assign(static_cast<std::size_t>(gif->SWidth * gif->SHeight), 0);
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& image = gif->SavedImages[i];
+            const GifImageDesc& d = image.ImageDesc;
+            const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+            for (int y = 0; y < d.Height; ++y)
+                for (int x = 0; x < d.Width; ++x) {
+                    const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+                    shown[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
+                        std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue;
+                }
+        }
+        frames = gif->ImageCount;
+    }
+    DGifCloseFile(gif, &error);
+    return shown;
 }
 
 class RealBoard : public testing::Test {
@@ -99,6 +141,112 @@ TEST_F(RealBoard, VerifiesARunAndRanksItAtTheScoreItReproduced) {
     json copied = waitForVerdict(*server, copy.body["id"], 120);
     EXPECT_EQ(copied["state"], "rejected");
     EXPECT_EQ(copied["duplicateOf"], r.body["id"]);
+}
+
+// Each verified run gets its clip once, from the game's own clip code: the GIF ends on the
+// crash that ended the run. The run here is the kept best score (one game), so that is the
+// picture the game's own --clip-best of it ends on. A rejected run, or one that is not
+// there, has none: 404 in JSON.
+TEST_F(RealBoard, ServesTheClipOfAVerifiedRunEndingOnItsCrash) {
+    std::string f = folder.path().string();
+    const std::string best = readBytes(f + "/xdg/moxyl/runs/best-arcade-score.keys");
+    ASSERT_FALSE(best.empty());
+    ASSERT_EQ(shell(f, "cd xdg && XDG_DATA_HOME=" + shellQuoted(f + "/xdg") + " " +
+                           shellQuoted(MOXYL_BINARY) +
+                           " --clip-best best-arcade-score >/dev/null 2>&1"),
+              0);
+    int ownFrames = 0;
+    const std::vector<std::uint32_t> crash =
+        lastPicture(readBytes(f + "/xdg/best-arcade-score.gif"), ownFrames);
+    ASSERT_FALSE(crash.empty());
+
+    Reply r = submit(*server, token, best);
+    ASSERT_EQ(r.status, 202) << r.text;
+    const std::string clipPath = "/runs/" + std::to_string(r.body["id"].get<int>()) + ".gif";
+    ASSERT_EQ(waitForVerdict(*server, r.body["id"], 120)["state"], "verified") << server->log();
+    // The clip is made after the verdict is stored.
+    httplib::Result clip = server->client().Get(clipPath.c_str());
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         clip && clip->status == 404 && std::chrono::steady_clock::now() < until;
+         clip = server->client().Get(clipPath.c_str()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->status, 200) << clip->body << server->log();
+    EXPECT_EQ(clip->get_header_value("Content-Type"), "image/gif");
+    EXPECT_NE(clip->get_header_value("Cache-Control").find("immutable"), std::string::npos);
+    EXPECT_EQ(clip->get_header_value("X-Content-Type-Options"), "nosniff");
+    int frames = 0;
+    const std::vector<std::uint32_t> last = lastPicture(clip->body, frames);
+    ASSERT_EQ(last.size(), crash.size()) << "the clip does not decode as an 800 x 600 GIF";
+    EXPECT_GT(frames, 10);
+    EXPECT_TRUE(last == crash) << "the clip does not end on the run's crash";
+    Reply board = get(*server, "/api/v1/board?mode=arcade&kind=score");
+    ASSERT_EQ(board.body["entries"].size(), 1u) << board.text;
+    EXPECT_EQ(board.body["entries"][0]["clip"], clipPath);
+
+    // A copy of the run is verified, found a copy and rejected: no clip of its own.
+    Reply copy = submit(*server, token, "# mine now\n" + best);
+    ASSERT_EQ(copy.status, 202);
+    ASSERT_EQ(waitForVerdict(*server, copy.body["id"], 120)["state"], "rejected");
+    Reply hostile = submit(*server, token, "seed 1\nt10 enter\nend 999999999999\n");
+    ASSERT_EQ(hostile.status, 202);
+    ASSERT_EQ(waitForVerdict(*server, hostile.body["id"], 120)["state"], "rejected");
+    for (const std::string& path :
+         {"/runs/" + std::to_string(copy.body["id"].get<int>()) + ".gif",
+          "/runs/" + std::to_string(hostile.body["id"].get<int>()) + ".gif",
+          std::string("/runs/999999.gif")}) {
+        Reply none = get(*server, path);
+        EXPECT_EQ(none.status, 404) << path;
+        EXPECT_TRUE(none.body.contains("error")) << path << ": " << none.text;
+    }
+    EXPECT_TRUE(server->running());
+}
+
+// Under each isolation the machine allows, a verified run's clip is made, or, under seccomp
+// (no file may be opened for writing, and the game draws its clip through one), the run stays
+// verified without a clip and the log says why.
+TEST_F(RealBoard, ClipsUnderEachIsolation) {
+    std::string f = folder.path().string();
+    const std::string best = readBytes(f + "/xdg/moxyl/runs/best-arcade-score.keys");
+    for (board::Isolation isolation :
+         {board::Isolation::bubblewrap, board::Isolation::namespaces, board::Isolation::seccomp}) {
+        const std::string name = board::isolationName(isolation);
+        std::string why;
+        if (!board::isolationWorks(isolation, why)) {
+            std::cout << "not tried under " << name << ": " << why << "\n";
+            continue;
+        }
+        std::vector<std::string> args = realVerifierArgs();
+        args.insert(args.end(), {"--isolation", name});
+        BoardServer isolated(f + "/data-" + name, MOXYL_BINARY, args);
+        Reply p = newPlayer(isolated, "Iso " + name.substr(0, 8));
+        ASSERT_EQ(p.status, 201) << p.text;
+        Reply r = submit(isolated, p.body["token"], best);
+        ASSERT_EQ(r.status, 202) << r.text;
+        json verdict = waitForVerdict(isolated, r.body["id"], 120);
+        if (isolation == board::Isolation::seccomp && verdict["state"] == "rejected" &&
+            realVerifierArgs().size() > 0) {
+            // A sanitizer build of the game cannot run under the allow-list at all.
+            std::cout << "not tried under seccomp with a sanitizer build: " << verdict["reason"]
+                      << "\n";
+            continue;
+        }
+        ASSERT_EQ(verdict["state"], "verified") << name << ": " << verdict.dump();
+        const std::string path = "/runs/" + std::to_string(r.body["id"].get<int>()) + ".gif";
+        Reply clip = get(isolated, path);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+             clip.status == 404 && isolated.log().find("no clip") == std::string::npos &&
+             std::chrono::steady_clock::now() < until;
+             clip = get(isolated, path))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (isolation == board::Isolation::seccomp) {
+            EXPECT_EQ(clip.status, 404) << name;
+            EXPECT_NE(isolated.log().find("no clip"), std::string::npos) << isolated.log();
+        } else {
+            EXPECT_EQ(clip.status, 200) << name << ": " << isolated.log();
+        }
+        EXPECT_TRUE(isolated.running());
+    }
 }
 
 TEST_F(RealBoard, RejectsHostileRecordingsAndStaysUp) {

@@ -132,6 +132,20 @@ TEST_P(StoreContract, RanksOneVerifiedRunATraceAndRejectsTheLaterCopy) {
     EXPECT_EQ(lines[0].player, "ada");
 }
 
+// A clip's bytes come back as they went in (a GIF holds NULs and high bytes), once a run:
+// a second clip of the same run leaves the first.
+TEST_P(StoreContract, KeepsARunsClipOnceAndWhole) {
+    auto id = run(player("ada"), "k"), other = run(player("bob"), "j");
+    EXPECT_FALSE(store->clip(id));
+    using namespace std::string_literals;
+    const std::string gif = "GIF89a\x00\xff\x80\x00;"s;
+    store->putClip(id, gif);
+    store->putClip(id, "GIF89a later");
+    EXPECT_EQ(store->clip(id), gif);
+    EXPECT_FALSE(store->clip(other));
+    EXPECT_FALSE(store->clip(id + other + 100));
+}
+
 TEST_P(StoreContract, RanksEachPlayersBestByScoreThenByWhoCameFirst) {
     auto ada = player("ada"), bob = player("bob"), cy = player("cy");
     struct {

@@ -504,6 +504,53 @@ TEST_F(Runs, ClipBestEndsWithTheLandingOfTheRecord) {
     EXPECT_EQ(wrong, 0);
 }
 
+// --clip-run: a shared run's clip, alone on standard output: the five seconds up to the
+// run's last landing or crash. The kept record game lands its best trick and then crashes,
+// so its clip ends on the crash (the picture --clip-best best-arcade-score ends on), not on
+// the landing (where --clip-best best-arcade-trick ends).
+TEST_F(Runs, ClipRunEndsOnTheRunsLastLandingOrCrash) {
+    playInUserData("arcade_tricks", "2\r\n105\r\n", "played.jsonl");
+    ASSERT_EQ(run("--clip-best best-arcade-score").status, 0);
+    ASSERT_EQ(run("--clip-best best-arcade-trick").status, 0);
+    int hundredths = 0;
+    const std::vector<ClipFrame> crash =
+        decodeClip((root / "start" / "best-arcade-score.gif").string(), 0, hundredths);
+    const std::vector<ClipFrame> landing =
+        decodeClip((root / "start" / "best-arcade-trick.gif").string(), 0, hundredths);
+    ASSERT_FALSE(crash.empty());
+    ASSERT_FALSE(landing.empty());
+    ASSERT_NE(crash.back().rgb, landing.back().rgb);
+
+    Outcome clip =
+        run("--clip-run " + shellQuote((data / "runs" / "best-arcade-trick.keys").string()));
+    ASSERT_EQ(clip.status, 0) << clip.err;
+    ASSERT_TRUE(clip.out.starts_with("GIF89a"));
+    std::vector<ClipFrame> frames = decodeClip((root / "start" / "out.txt").string(), 0, hundredths);
+    ASSERT_GT(frames.size(), 10u);
+    EXPECT_EQ(hundredths, 500);
+    EXPECT_TRUE(frames.back().rgb == crash.back().rgb) << "the clip does not end on the crash";
+    // The player's files are not touched, and no clip file is left behind.
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+// --clip-run takes only a bounded proof, as it is: anything else is a wrong command line,
+// one message and nothing on standard output.
+TEST_F(Runs, ClipRunRefusesWhatIsNotAProof) {
+    std::ofstream(root / "start" / "open.keys") << "seed 1\nclock 50000\nt10 enter\n";
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c : {Case{"--clip-run open.keys", "no end line"},
+                          Case{"--clip-run missing.keys", "cannot read the recording"},
+                          Case{"--clip-run open.keys --seed 3", "no --seed beside it"},
+                          Case{"--clip-run open.keys master", "no words beside it"}}) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
 // A best run not kept yet is the player's data missing, not a wrong command line: status
 // 1, one line naming the file, no clip.
 TEST_F(Runs, ClipBestOfARecordNotSetIsOneMessage) {
