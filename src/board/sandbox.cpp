@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,7 @@ const char* const allowedCalls[] = {
     "exit",
     "exit_group",
     "execve",
+    "execveat",
     "fcntl",
     "dup",
     "dup2",
@@ -240,6 +242,11 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
     fcntl(report, F_SETFD, FD_CLOEXEC);
     close_range(4, ~0U, 0);
     if (chdir(work) != 0) fail("entering the private folder");
+    // The program is opened while the child may still reach it: a child that becomes nobody,
+    // or has no mapped user, may not pass through the folders above it (a build under a home
+    // folder of mode 0700), and needs only to run it.
+    const int program = open(argv[0], O_PATH | O_CLOEXEC);
+    if (program < 0) fail("opening the program");
     if (isolation == Isolation::namespaces && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
         fail("unshare");
     setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds),
@@ -258,7 +265,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
     if (isolation == Isolation::seccomp &&
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter().program) != 0)
         fail("seccomp");
-    execve(argv[0], argv, envp);
+    syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
     fail("exec");
     _exit(127);
 }
