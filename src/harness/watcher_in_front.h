@@ -10,19 +10,11 @@
 #include "game/pass_watcher.h"
 #include "machine/machine.h"
 
-class WatcherInFront : public MachineWatcher, public PassWatcher {
+// The frame loop's moments and the game's events alone, passed on to the next watcher: for
+// a watcher that looks at passes and events and not at the machine (the clip finders).
+class PassWatcherInFront : public PassWatcher {
 public:
-    WatcherInFront(MachineWatcher& nextMachine, PassWatcher& nextPass)
-        : nextMachine_(nextMachine), nextPass_(nextPass) {}
-
-    // MachineWatcher
-    void retraceCame(Machine& m) override { nextMachine_.retraceCame(m); }
-    void retraceEnded(Machine& m) override { nextMachine_.retraceEnded(m); }
-    void keyEntered(const Machine& m, const std::string& key) override {
-        nextMachine_.keyEntered(m, key);
-    }
-    bool takesPlayerKeys() const override { return nextMachine_.takesPlayerKeys(); }
-    bool keysAhead() const override { return nextMachine_.keysAhead(); }
+    explicit PassWatcherInFront(PassWatcher& nextPass) : nextPass_(nextPass) {}
 
     // PassWatcher
     void passBegun(Machine& m) override { nextPass_.passBegun(m); }
@@ -42,6 +34,23 @@ public:
     void gameOver(const Machine& m, const GameOver& over) override { nextPass_.gameOver(m, over); }
 
 private:
-    MachineWatcher& nextMachine_;
     PassWatcher& nextPass_;
+};
+
+class WatcherInFront : public MachineWatcher, public PassWatcherInFront {
+public:
+    WatcherInFront(MachineWatcher& nextMachine, PassWatcher& nextPass)
+        : PassWatcherInFront(nextPass), nextMachine_(nextMachine) {}
+
+    // MachineWatcher
+    void retraceCame(Machine& m) override { nextMachine_.retraceCame(m); }
+    void retraceEnded(Machine& m) override { nextMachine_.retraceEnded(m); }
+    void keyEntered(const Machine& m, const std::string& key) override {
+        nextMachine_.keyEntered(m, key);
+    }
+    bool takesPlayerKeys() const override { return nextMachine_.takesPlayerKeys(); }
+    bool keysAhead() const override { return nextMachine_.keysAhead(); }
+
+private:
+    MachineWatcher& nextMachine_;
 };
