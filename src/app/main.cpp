@@ -153,18 +153,16 @@ std::optional<std::string> dailyConflict(const CommandLine& line, const KeyScrip
     return std::nullopt;
 }
 
-// What the command line asks the harness for, the script's lines beneath the options.
-Play planPlay(const CommandLine& line, const KeyScript* script) {
+// What the command line asks the harness for, the script's lines beneath the options
+// (its keys are moved out of it).
+Play planPlay(const CommandLine& line, KeyScript* script) {
     Play p;
     std::optional<double> scriptClock;
     if (script) {
-        p.harness.script = script->keys;
-        p.harness.scripted = true;
-        p.setup.firstSeed = script->seed;
-        p.setup.startTick = script->startTick.value_or(0);
-        p.setup.rideDay = script->rideDay;
+        ScriptReplay replay = replayOf(*script);
+        p.setup = replay.machine;
+        p.harness = std::move(replay.harness);
         scriptClock = script->clock;
-        if (script->end) p.harness.maxTicks = script->end;
     }
     // The command line wins over the script.
     if (line.seed) p.setup.firstSeed = line.seed;
