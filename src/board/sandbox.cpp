@@ -303,6 +303,17 @@ struct Pipe {
     }
 };
 
+// A descriptor closed when it goes; -1 when there is none.
+struct Descriptor {
+    int fd;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
 std::vector<char*> pointers(std::vector<std::string>& words) {
     std::vector<char*> p;
     for (auto& w : words) p.push_back(w.data());
@@ -421,6 +432,10 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
         fcntl(out.fd[0], F_SETFL, O_NONBLOCK);
         fcntl(err.fd[0], F_SETFL, O_NONBLOCK);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
+        // The child's end wakes the wait as its outputs do, so that a verifier is not kept
+        // waiting after it. Without a process descriptor (a kernel before 5.3) the wait wakes
+        // every 20 ms to look, since the child may close its outputs and go on running.
+        Descriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
         bool outOpen = true, errOpen = true;
         int status = 0;
         for (;;) {
@@ -435,10 +450,10 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
                 result.timedOut = true;
                 break;
             }
-            pollfd fds[2] = {{outOpen ? out.fd[0] : -1, POLLIN, 0},
-                             {errOpen ? err.fd[0] : -1, POLLIN, 0}};
-            // Short waits: the child may close its outputs and go on running.
-            poll(fds, 2, static_cast<int>(std::min<long>(left.count(), 20)));
+            pollfd fds[3] = {{outOpen ? out.fd[0] : -1, POLLIN, 0},
+                             {errOpen ? err.fd[0] : -1, POLLIN, 0},
+                             {ended.fd, POLLIN, 0}};
+            poll(fds, 3, static_cast<int>(ended.fd >= 0 ? left.count() : std::min<long>(left.count(), 20)));
             if (outOpen)
                 outOpen = drain(out.fd[0], result.out, limits.outputBytes, result.outputCut);
             if (errOpen)
