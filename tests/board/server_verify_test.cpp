@@ -15,6 +15,7 @@
 
 #include "board/board_server.h"
 #include "board/sandbox.h"
+#include "hostile_lines.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -249,28 +250,66 @@ TEST_F(RealBoard, ClipsUnderEachIsolation) {
     }
 }
 
+// The head of `recording` (its lines up to its first key), then `lines`.
+std::string afterHeadOf(const std::string& recording, const std::string& lines) {
+    std::string head;
+    std::size_t at = 0;
+    for (std::size_t next; (next = recording.find('\n', at)) != std::string::npos; at = next + 1) {
+        const std::string line = recording.substr(at, next + 1 - at);
+        const std::string word = line.substr(0, line.find(' '));
+        if (word != "program" && word != "rules" && word != "seed" && word != "clock" &&
+            word != "master" && word != "file")
+            break;
+        head += line;
+    }
+    return head + lines;
+}
+
+// Every hostile recording `moxyl --verify` refuses, and one it would play for a week:
+// each rejected with its reason within the limits, the server up, the board empty, and a
+// good run verified after them all.
 TEST_F(RealBoard, RejectsHostileRecordingsAndStaysUp) {
     using namespace std::string_literals;
-    const std::string hostile[] = {
-        "seed 1\nf1-999999999 space\n",                    // a range past the script's bounds
-        "seed 1\nt99999999999999999999 enter\n",           // a tick no count holds
-        "seed 1\nt10 enter\nend 999999999999\n",           // an end past the bounds
-        "\x1b[2J\xff\xfe\x00garbage\n"s,                   // not a recording
-        "program 9.9.9\nrules 9999\nseed 1\nt10 enter\n",  // other rules
+    struct Case {
+        std::string name, text, mentions;
     };
-    std::vector<std::int64_t> ids;
-    for (const std::string& h : hostile) {
-        Reply r = submit(*server, token, h);
-        ASSERT_EQ(r.status, 202) << h << r.text;
-        ids.push_back(r.body["id"]);
+    std::vector<Case> cases = {
+        {"AFarRange", "seed 1\nf1-999999999 space\n", ""},
+        {"ATickNoCountHolds", "seed 1\nt99999999999999999999 enter\n", ""},
+        {"AnEndPastTheBounds", "seed 1\nt10 enter\nend 999999999999\n", ""},
+        {"NotARecording", "\x1b[2J\xff\xfe\x00garbage\n"s, ""},
+        {"OtherRules", "program 9.9.9\nrules 9999\nseed 1\nt10 enter\n", ""},
+        // Well-formed, and a week of retraces on the title screen: the CPU limit ends it.
+        {"AWeekLong", afterHeadOf(recording, "end 36288000\n"), "CPU limit"},
+    };
+    for (const HostileLine& h : hostileLines())
+        cases.push_back({h.name, afterHeadOf(recording, "end 2000\n" + h.line + "\n"), h.mentions});
+
+    std::vector<std::string> args = realVerifierArgs();
+    args.insert(args.end(), {"--cpu-seconds", "3", "--wall-seconds", "20"});
+    server = std::make_unique<BoardServer>(folder.path().string() + "/data", MOXYL_BINARY, args);
+    std::vector<std::pair<const Case*, std::int64_t>> queued;
+    for (const Case& c : cases) {
+        Reply r = submit(*server, token, c.text);
+        if (c.text.size() > 64 * 1024) {
+            EXPECT_EQ(r.status, 413) << c.name;
+            continue;
+        }
+        ASSERT_EQ(r.status, 202) << c.name << r.text;
+        queued.emplace_back(&c, r.body["id"]);
     }
-    for (std::int64_t id : ids) {
+    for (const auto& [c, id] : queued) {
         json run = waitForVerdict(*server, id, 120);
-        EXPECT_EQ(run["state"], "rejected") << run.dump();
-        EXPECT_FALSE(run.value("reason", "").empty());
+        EXPECT_EQ(run["state"], "rejected") << c->name << run.dump();
+        const std::string reason = run.value("reason", "");
+        EXPECT_FALSE(reason.empty()) << c->name;
+        EXPECT_NE(reason.find(c->mentions), std::string::npos) << c->name << ": " << reason;
     }
     EXPECT_TRUE(server->running());
     EXPECT_TRUE(get(*server, "/api/v1/board?mode=arcade&kind=score").body["entries"].empty());
+    Reply good = submit(*server, token, recording);
+    ASSERT_EQ(good.status, 202);
+    EXPECT_EQ(waitForVerdict(*server, good.body["id"], 120)["state"], "verified");
 }
 
 // Copies of one run (each with its own comment, so each is a new submission) while the

@@ -10,6 +10,7 @@
 
 #include "harness/sha256.h"
 #include "harness/versions.h"
+#include "hostile_lines.h"
 #include "scenario/harness.h"
 #include "scenario/kept_runs.h"
 
@@ -286,20 +287,17 @@ TEST_P(HostileRecordings, AreRefusedAsMalformedWithStatus2BeforePlay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, HostileRecordings,
-    testing::Values(Hostile{"Overflow", withHead("tick 9223372036854775807"), "first year"},
-                    Hostile{"FarTick", withHead("t9223372036854775807 enter"), "more than a week"},
-                    Hostile{"PastTheWeek", withHead("t36288001 enter"), "more than a week"},
-                    Hostile{"EndPastTheWeek", withHead("end 36288001"), "more than a week"},
-                    Hostile{"HugeRange", withHead("f5-9999999 space"), "too many keys"},
-                    Hostile{"MixedRange", withHead("t5-f9 space"), "only for passes"},
-                    Hostile{"Escapes", withHead("\x1b]0;OWNED\x07 a"), "\\x1b]0;OWNED\\x07"},
-                    Hostile{"Nul", withHead(std::string("t1 a\0b", 6)), "\\x00"},
-                    Hostile{"Oversize", withHead(std::string(70000, '#')), "too large"},
-                    Hostile{"NoHead", "t1 a\n", "no seed line"},
-                    Hostile{"Empty", "", "hostile.keys: no seed line"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Each hostile line after a whole head, and two without a head at all.
+std::vector<Hostile> hostileRecordings() {
+    std::vector<Hostile> all;
+    for (const HostileLine& h : hostileLines()) all.push_back({h.name, withHead(h.line), h.mentions});
+    all.push_back({"NoHead", "t1 a\n", "no seed line"});
+    all.push_back({"Empty", "", "hostile.keys: no seed line"});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HostileRecordings, testing::ValuesIn(hostileRecordings()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A recording of the right form that lacks what a proof needs.
 TEST_F(Verify, ARecordingWithoutItsEndOrItsFilesIsMalformed) {
