@@ -21,8 +21,11 @@ foreach(size IN LISTS MOXYL_ICON_SIZES)
 endforeach()
 add_custom_target(moxyl_icons ALL DEPENDS ${MOXYL_ICONS})
 
-# The manual page, written by hand in man/moxyl.6; a test below holds it to --help.
+# The manual pages, written by hand in man/; tests hold each to its program's --help.
 install(FILES ${PROJECT_SOURCE_DIR}/man/moxyl.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+if(TARGET moxyl-board)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/moxyl-board.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # The application's id, a reverse domain name as desktop entries and AppStream ask
 # for: the desktop entry is <id>.desktop and the metainfo <id>.metainfo.xml.

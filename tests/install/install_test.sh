@@ -33,7 +33,8 @@ printf '[Desktop Entry]\nType=Application\nName=MOXYL II\nExec="/elsewhere/bin/m
 [ -s "$other" ] || fail "the install removed another program's moxyl.desktop"
 
 for file in bin/moxyl share/moxyl/bikehigh.sco share/moxyl/rqvtpz.ini \
-            "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" share/man/man6/moxyl.6; do
+            "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" share/man/man6/moxyl.6 \
+            bin/moxyl-board share/man/man1/moxyl-board.1; do
   [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
 [ -x "$prefix/bin/moxyl" ] || fail "bin/moxyl is not executable"
