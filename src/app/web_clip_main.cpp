@@ -4,8 +4,6 @@
 // replays the run's recording so far on a headless machine (harness/run_clip.cpp) and
 // keeps the GIF, or the cause it could not be made, until the worker's script
 // (web/clip_worker.js) has read it.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,9 +24,6 @@ extern "C" {
 // keeper cuts it), played with the command-line tail `tail`: 1 when the GIF is made, 0
 // when not; either way moxylClipData and moxylClipSize then give the GIF or the cause.
 int moxylMakeClip(const char* recording, const char* tail, double from, double to) {
-    // The browser's C library starts with every permission masked off, so the GIF the
-    // clip writes could not be read back: a PC's mask.
-    ::umask(022);
     std::string error;
     std::optional<std::string> gif =
         clipOfRun(recording, tail, static_cast<int64_t>(from), static_cast<int64_t>(to),

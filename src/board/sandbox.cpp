@@ -32,10 +32,11 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-// The system calls a headless program that reads one file and prints its verdict needs
-// (the dynamic loader's, the C and C++ libraries', the sanitizers'); anything else fails
-// with EPERM. Files open for reading only; no sockets, no new processes, no signals to
-// others.
+// The system calls a headless program that reads one file and prints its verdict or its
+// clip needs (the dynamic loader's, the C and C++ libraries', the sanitizers'); anything
+// else fails with EPERM. Files open for reading only; no sockets, no new processes, no
+// signals to others. The clip asks for nothing more: the game draws its GIF in memory and
+// writes it to standard output, so it creates, renames and removes no file.
 const char* const allowedCalls[] = {
     "read",
     "write",

@@ -97,10 +97,10 @@ void VerifyPool::verify(const Claim& claim) {
 }
 
 void VerifyPool::makeClip(const Claim& claim) {
-    // The game writes the GIF to its standard output (moxyl --clip-run), in the same sandbox;
-    // a clip is larger than a verdict, and goes through a temporary file of the child's own.
+    // The game draws the GIF in memory and writes it to its standard output (moxyl
+    // --clip-run), in the same sandbox and under the same limits, but for the output's: a
+    // clip is larger than a verdict. It writes no file, so the file-size limit stays.
     SandboxLimits limits = options_.limits;
-    limits.fileBytes = std::max(limits.fileBytes, kLargestClip);
     limits.outputBytes = std::max(limits.outputBytes, kLargestClip);
     ChildResult child =
         runSandboxed(options_.isolation, options_.moxyl, {"--clip-run"}, claim.keys, limits);

@@ -93,10 +93,12 @@ int clipDelay(int64_t first, int64_t a, int64_t b) {
     return static_cast<int>(at(b) - at(a));
 }
 
-// The GIF encoder's side: frames in, through giflib, into a file that appears whole.
+// The GIF encoder's side: frames in, through giflib, into a file that appears whole or
+// into memory. Both take the same bytes from the same encoder; only where they go differs.
 class GifWriter {
 public:
-    explicit GifWriter(std::string path) : path_(std::move(path)) {}
+    // `path` is the file's, or with `inMemory` the name its messages give.
+    GifWriter(std::string path, bool inMemory) : path_(std::move(path)), inMemory_(inMemory) {}
     ~GifWriter() {
         if (gif_) {
             int error = 0;
@@ -107,22 +109,13 @@ public:
     }
 
     bool open(std::string& error) {
-        temp_ = path_ + kTemporaryEnd;
-        // Listed as it is made: a signal during the clip leaves no half-written file.
-        int fd = createListed(temp_, leftover_, [](std::string& t) { return ::mkstemp(t.data()); });
-        if (fd < 0) {
-            error = std::strerror(errno);
-            temp_.clear();
+        int code = 0;
+        if (inMemory_) {
+            gif_ = EGifOpen(this, &GifWriter::append, &code);
+        } else if (!openFile(code, error)) {
             return false;
         }
-        // As any new file of the user's: mkstemp makes it private.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        int code = 0;
-        gif_ = EGifOpenFileHandle(fd, &code);
         if (!gif_) {
-            ::close(fd);
             error = GifErrorString(code);
             return false;
         }
@@ -185,9 +178,10 @@ public:
         int closed = EGifCloseFile(gif_, &code);
         gif_ = nullptr;
         if (closed != GIF_OK) {
-            error = GifErrorString(code);
+            error = tooLarge_ ? tooLargeText() : GifErrorString(code);
             return false;
         }
+        if (inMemory_) return true;
         if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
             error = std::strerror(errno);
             return false;
@@ -198,8 +192,46 @@ public:
     }
 
     int64_t firstTick() const { return first_; }
+    // The GIF of a clip in memory, once closed.
+    std::string takeBytes() { return std::move(bytes_); }
 
 private:
+    // NAME.gif.XXXXXX beside the clip's name, renamed to it when the clip is whole. False
+    // with the cause in `error` when no file could be made; else giflib's writer on it, or
+    // none and giflib's cause in `code`.
+    bool openFile(int& code, std::string& error) {
+        temp_ = path_ + kTemporaryEnd;
+        // Listed as it is made: a signal during the clip leaves no half-written file.
+        int fd = createListed(temp_, leftover_, [](std::string& t) { return ::mkstemp(t.data()); });
+        if (fd < 0) {
+            error = std::strerror(errno);
+            temp_.clear();
+            return false;
+        }
+        // As any new file of the user's: mkstemp makes it private.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        gif_ = EGifOpenFileHandle(fd, &code);
+        if (!gif_) ::close(fd);
+        return true;
+    }
+
+    // giflib's output for a clip in memory: all of it, or nothing past the largest clip.
+    static int append(GifFileType* gif, const GifByteType* bytes, int n) {
+        auto* self = static_cast<GifWriter*>(gif->UserData);
+        if (self->bytes_.size() + static_cast<std::size_t>(n) > kLargestMemoryClip) {
+            self->tooLarge_ = true;
+            return 0;
+        }
+        self->bytes_.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+        return n;
+    }
+
+    static std::string tooLargeText() {
+        return "larger than " + std::to_string(kLargestMemoryClip >> 20) + " MiB";
+    }
+
     static ColorMapObject* colourMap(const std::array<Rgb6, 256>& palette) {
         std::array<GifColorType, 256> colours{};
         for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -210,7 +242,7 @@ private:
     }
 
     bool fail(std::string& error) {
-        error = GifErrorString(gif_->Error);
+        error = tooLarge_ ? tooLargeText() : GifErrorString(gif_->Error);
         return false;
     }
 
@@ -295,6 +327,9 @@ private:
     }
 
     std::string path_, temp_;
+    bool inMemory_ = false;
+    std::string bytes_;  // a clip in memory
+    bool tooLarge_ = false;
     Leftover leftover_;
     GifFileType* gif_ = nullptr;
     bool started_ = false;
@@ -317,7 +352,7 @@ void ClipRecorder::capture(const Machine& m) {
     if (failed_ || done_) return;
     std::string error;
     if (!gif_) {
-        gif_ = std::make_unique<GifWriter>(request_.file);
+        gif_ = std::make_unique<GifWriter>(request_.file, request_.inMemory);
         if (!gif_->open(error)) {
             printError(request_.file + ": cannot write the clip: " + error);
             failed_ = true;
@@ -339,6 +374,8 @@ void ClipRecorder::close(int64_t endTick) {
     if (!gif_->close(endTick, error)) {
         printError(request_.file + ": cannot write the clip: " + error);
         failed_ = true;
+    } else if (request_.inMemory) {
+        bytes_ = gif_->takeBytes();
     }
     gif_.reset();
 }

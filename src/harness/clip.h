@@ -3,10 +3,13 @@
 // colour registers of its moment as its colour table (the first frame's is the
 // global table, a later frame has a local one when the registers changed). A frame
 // covers only the rectangle whose colours changed; its delay comes from the retrace
-// ticks at 60 Hz, rounded so that the total time stays right.
+// ticks at 60 Hz, rounded so that the total time stays right. A clip goes to its file,
+// which appears whole, or stays in memory as bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +22,19 @@
 struct ClipRequest {
     ShotRequest from;  // tN: from the picture presented at tick N; fN: from pass N's first retrace
     ShotRequest to;    // tN: to the picture presented at tick N; fN: to pass N's last retrace
-    std::string file;  // FILE.gif
+    std::string file;  // FILE.gif; for a clip kept in memory, only the name its messages give
     // A clip the run ends before its last moment: with `whole`, an error, and no file is
     // left (a clip asked for on the command line); without, written up to the run's end
     // (the clip of a run so far, whose replay ends where the run stood).
     bool whole = false;
+    // The GIF kept in memory (ClipRecorder::gif) and no file written: the clip of a shared
+    // run, made where the process may create no file (the board's sandbox) or handed on as
+    // bytes (the page).
+    bool inMemory = false;
 };
+
+// The largest clip kept in memory: far more than five seconds of any picture the game draws.
+constexpr std::size_t kLargestMemoryClip = std::size_t{64} << 20;
 
 // Reads "FROM-TO:FILE.gif" with FROM and TO both tN or both fN, TO not before FROM, as a
 // whole clip; nullopt with what is wrong in `why` when it is not of that form.
@@ -59,6 +69,8 @@ public:
     // standard error) when no clip was written. `runFailed`: the run ended on an error it
     // reported itself; an unfinished clip is then removed without a second message.
     bool finish(const Machine& m, bool runFailed = false);
+    // The GIF of a clip kept in memory, once finish has said it was written.
+    const std::string& gif() const { return bytes_; }
 
     void retraceCame(Machine& m) override;
     void passBegun(Machine& m) override;
@@ -74,4 +86,5 @@ private:
     bool done_ = false;
     bool failed_ = false;
     std::unique_ptr<GifWriter> gif_;
+    std::string bytes_;
 };

@@ -1,11 +1,5 @@
 #include "harness/run_clip.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "game/program.h"
@@ -13,15 +7,6 @@
 #include "harness/key_script.h"
 #include "harness/recorded_files.h"
 #include "harness/recorder.h"
-#include "machine/files.h"
-#include "machine/leftovers.h"
-
-namespace {
-
-// Far more than five seconds of any picture the game draws.
-constexpr std::size_t kLargestRunClip = 64u << 20;
-
-}  // namespace
 
 std::optional<std::string> clipOfRun(const std::string& recording, const std::string& tail,
                                      int64_t from, int64_t to, std::unique_ptr<Backend> backend,
@@ -31,38 +16,22 @@ std::optional<std::string> clipOfRun(const std::string& recording, const std::st
     ScriptReplay replay = replayOf(*script);
     const MachineSetup& setup = replay.machine;
     RecorderSetup& harness = replay.harness;
-    // The GIF goes through a file of its own in the system's temporary folder.
-    std::string file = (std::filesystem::temp_directory_path() / "moxyl-run-clip-XXXXXX").string();
-    Leftover placeholder;
-    const int fd =
-        createListed(file, placeholder, [](std::string& t) { return ::mkstemp(t.data()); });
-    if (fd < 0) {
-        error = file + ": cannot make the clip's file: " + std::strerror(errno);
+    Recorder recorder(std::move(harness), setup);
+    ClipRequest request{{from, false, ""}, {to, false, ""}, "the run's clip"};
+    // The GIF is kept in memory: the replay creates no file at all.
+    request.inMemory = true;
+    ClipRecorder clip(std::move(request), recorder, recorder);
+    // The run's data files as it began, in memory: the replay touches no file of the game's.
+    Machine machine(std::move(backend), setup, memoryFolderOf(script->files));
+    recorder.attach(machine, &clip);
+    try {
+        runProgram(machine, tailFor(*script, tail), &clip);
+    } catch (const ProgramEnd&) {
+        // The recording's end: the replay stops where the run is now.
+    }
+    if (!clip.finish(machine)) {
+        error = "the replay of the run drew no clip";
         return std::nullopt;
     }
-    ::close(fd);
-    const std::string gifFile = file + ".gif";
-    const Leftover gifLeftover(gifFile);
-    std::optional<std::string> gif;
-    {
-        Recorder recorder(std::move(harness), setup);
-        ClipRecorder clip(ClipRequest{{from, false, ""}, {to, false, ""}, gifFile}, recorder,
-                          recorder);
-        // The run's data files as it began, in memory: the replay touches no file of the game's.
-        Machine machine(std::move(backend), setup, memoryFolderOf(script->files));
-        recorder.attach(machine, &clip);
-        try {
-            runProgram(machine, tailFor(*script, tail), &clip);
-        } catch (const ProgramEnd&) {
-            // The recording's end: the replay stops where the run is now.
-        }
-        if (clip.finish(machine)) {
-            gif = readWholeFile(gifFile, error, kLargestRunClip);
-        } else {
-            error = "the replay of the run drew no clip";
-        }
-    }
-    ::unlink(file.c_str());
-    ::unlink(gifFile.c_str());
-    return gif;
+    return clip.gif();
 }

@@ -1,7 +1,8 @@
 // The clip of a run that is still under way: its recording so far (as the run keeper
 // cuts it) is played again on a machine of its own, with the data files it began with
 // in memory, and the clip is drawn from that replay. The game that is playing is never touched:
-// the replay reads its own pages and palette, the game's stay as they are.
+// the replay reads its own pages and palette, the game's stay as they are. No file is made:
+// the GIF is drawn into memory.
 #pragma once
 
 #include <cstdint>

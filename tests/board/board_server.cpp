@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -146,6 +147,32 @@ nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return last;
+}
+
+Reply waitForClip(const BoardServer& s, std::int64_t id, int seconds) {
+    const std::string path = "/runs/" + std::to_string(id) + ".gif";
+    const std::string none = "run " + std::to_string(id) + ": no clip";
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    Reply r = get(s, path);
+    while (r.status == 404 && s.log().find(none) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        r = get(s, path);
+    }
+    return r;
+}
+
+std::vector<board::Isolation> isolationsHere() {
+    std::vector<board::Isolation> here;
+    for (board::Isolation i :
+         {board::Isolation::bubblewrap, board::Isolation::namespaces, board::Isolation::seccomp}) {
+        std::string why;
+        if (board::isolationWorks(i, why))
+            here.push_back(i);
+        else
+            std::cout << "not tried under " << board::isolationName(i) << ": " << why << "\n";
+    }
+    return here;
 }
 
 std::string shellQuoted(const std::string& s) {

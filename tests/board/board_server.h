@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "board/sandbox.h"
+
 // A program the test started and ends: SIGTERM (and its exit status) or SIGKILL.
 class Child {
 public:
@@ -62,6 +64,12 @@ Reply get(const BoardServer& s, const std::string& path);
 
 // Waits (up to `seconds`) until run `id` is verified or rejected; its last state.
 nlohmann::json waitForVerdict(const BoardServer& s, std::int64_t id, int seconds = 60);
+// Waits (up to `seconds`) for the clip of verified run `id`: the clip (200), or the 404 of a
+// run the log says has none.
+Reply waitForClip(const BoardServer& s, std::int64_t id, int seconds = 120);
+
+// The isolations this machine allows, best first; one line on standard output for each other.
+std::vector<board::Isolation> isolationsHere();
 
 // `s` as one word of a shell command.
 std::string shellQuoted(const std::string& s);

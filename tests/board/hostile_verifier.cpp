@@ -3,6 +3,8 @@
 //   loop | sleep | crash | eat | write | spew | lie | lines
 //   socket PORT   connects to 127.0.0.1:PORT and sends a byte
 //   look          prints what it sees: its folder's entries, stdin, its user, its limits
+//   clip          verified; as `PROGRAM --clip-run FILE`, a GIF drawn through a file of its
+//                 current folder (a clip maker that needs to create a file), or the cause
 //   pass N MS     after MS milliseconds, a "verified" verdict whose trace digest is N: a
 //                 stand-in for the game, for the tests of many processes on one board
 // Where the sandbox fails, it prints a "verified" verdict, so the run would be ranked.
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +113,22 @@ int main(int argc, char** argv) {
         in >> digest >> ms;
         usleep(static_cast<useconds_t>(ms * 1000));
         verified(digest);
+        return 0;
+    }
+    if (mode == "clip") {
+        if (std::strcmp(argv[1], "--clip-run") != 0) {
+            verified();
+            return 0;
+        }
+        std::FILE* f = std::fopen("clip.gif", "wb");
+        if (!f) {
+            std::fprintf(stderr, "clip.gif: cannot make the clip's file: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        std::fputs("GIF89a", f);
+        std::fclose(f);
+        std::fputs("GIF89a, through a file", stdout);
         return 0;
     }
     if (mode == "look") {

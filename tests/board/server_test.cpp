@@ -312,6 +312,41 @@ TEST(BoardProxy, CountsNewPlayersByTheAddressATrustedProxyNames) {
     EXPECT_EQ(from(open, "192.0.2.3", "Cat"), 429);
 }
 
+// A clip that cannot be made costs the run nothing: under seccomp a clip maker that needs to
+// create a file is refused it, and the run stays verified and ranked without a clip, the
+// reason in the log; where the child has a folder it may write, the same maker's clip is kept.
+TEST(BoardClips, AClipThatCannotBeMadeLeavesTheRunVerifiedWithTheReasonLogged) {
+    ScratchFolder folder{"board-clips"};
+    for (board::Isolation isolation : isolationsHere()) {
+        const std::string name = board::isolationName(isolation);
+        SCOPED_TRACE(name);
+        BoardServer server((folder.path() / name).string(), HOSTILE_VERIFIER,
+                           {"--isolation", name});
+        Reply p = newPlayer(server, "Clip " + name.substr(0, 8));
+        ASSERT_EQ(p.status, 201) << p.text;
+        Reply r = submit(server, p.body["token"], "clip\n");
+        ASSERT_EQ(r.status, 202) << r.text;
+        const std::int64_t id = r.body["id"];
+        ASSERT_EQ(waitForVerdict(server, id)["state"], "verified") << server.log();
+        Reply clip = waitForClip(server, id);
+        if (isolation == board::Isolation::seccomp) {
+            EXPECT_EQ(clip.status, 404);
+            EXPECT_NE(server.log().find("run " + std::to_string(id) +
+                                        ": no clip: the game exited 1: clip.gif: cannot make the "
+                                        "clip's file: Operation not permitted"),
+                      std::string::npos)
+                << server.log();
+        } else {
+            EXPECT_EQ(clip.status, 200) << server.log();
+            EXPECT_EQ(clip.text, "GIF89a, through a file");
+        }
+        EXPECT_EQ(waitForVerdict(server, id)["state"], "verified");
+        Reply board = get(server, "/api/v1/board?mode=arcade&kind=score");
+        EXPECT_EQ(board.body["entries"].size(), 1u) << board.text;
+        EXPECT_TRUE(server.running());
+    }
+}
+
 auto storeName = [](const auto& info) { return info.param; };
 INSTANTIATE_TEST_SUITE_P(Stores, HostileBoard, testing::Values("sqlite", "postgresql"), storeName);
 INSTANTIATE_TEST_SUITE_P(Stores, BoardKill, testing::Values("sqlite", "postgresql"), storeName);

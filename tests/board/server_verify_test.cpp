@@ -203,20 +203,23 @@ TEST_F(RealBoard, ServesTheClipOfAVerifiedRunEndingOnItsCrash) {
     EXPECT_TRUE(server->running());
 }
 
-// Under each isolation the machine allows, a verified run's clip is made, or, under seccomp
-// (no file may be opened for writing, and the game draws its clip through one), the run stays
-// verified without a clip and the log says why.
+// Under each isolation the machine allows, a verified run's clip is made, the same bytes as
+// the game's own --clip-run of it outside any sandbox: seccomp's allow-list too, which lets
+// the child open no file for writing (the clip is drawn into memory).
 TEST_F(RealBoard, ClipsUnderEachIsolation) {
     std::string f = folder.path().string();
     const std::string best = readBytes(f + "/xdg/moxyl/runs/best-arcade-score.keys");
-    for (board::Isolation isolation :
-         {board::Isolation::bubblewrap, board::Isolation::namespaces, board::Isolation::seccomp}) {
+    ASSERT_EQ(shell(f, shellQuoted(MOXYL_BINARY) +
+                           " --clip-run xdg/moxyl/runs/best-arcade-score.keys >own.gif 2>/dev/null"),
+              0);
+    const std::string own = readBytes(f + "/own.gif");
+    int ownFrames = 0;
+    const std::vector<std::uint32_t> ending = lastPicture(own, ownFrames);
+    ASSERT_FALSE(ending.empty()) << "the game's own clip does not decode";
+    ASSERT_GT(ownFrames, 10);
+    for (board::Isolation isolation : isolationsHere()) {
         const std::string name = board::isolationName(isolation);
-        std::string why;
-        if (!board::isolationWorks(isolation, why)) {
-            std::cout << "not tried under " << name << ": " << why << "\n";
-            continue;
-        }
+        SCOPED_TRACE(name);
         std::vector<std::string> args = realVerifierArgs();
         args.insert(args.end(), {"--isolation", name});
         BoardServer isolated(f + "/data-" + name, MOXYL_BINARY, args);
@@ -232,20 +235,14 @@ TEST_F(RealBoard, ClipsUnderEachIsolation) {
                       << "\n";
             continue;
         }
-        ASSERT_EQ(verdict["state"], "verified") << name << ": " << verdict.dump();
-        const std::string path = "/runs/" + std::to_string(r.body["id"].get<int>()) + ".gif";
-        Reply clip = get(isolated, path);
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-             clip.status == 404 && isolated.log().find("no clip") == std::string::npos &&
-             std::chrono::steady_clock::now() < until;
-             clip = get(isolated, path))
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (isolation == board::Isolation::seccomp) {
-            EXPECT_EQ(clip.status, 404) << name;
-            EXPECT_NE(isolated.log().find("no clip"), std::string::npos) << isolated.log();
-        } else {
-            EXPECT_EQ(clip.status, 200) << name << ": " << isolated.log();
-        }
+        ASSERT_EQ(verdict["state"], "verified") << verdict.dump();
+        Reply clip = waitForClip(isolated, r.body["id"]);
+        ASSERT_EQ(clip.status, 200) << isolated.log();
+        int frames = 0;
+        EXPECT_TRUE(lastPicture(clip.text, frames) == ending)
+            << "the clip does not decode, or ends on another picture";
+        EXPECT_EQ(frames, ownFrames);
+        EXPECT_TRUE(clip.text == own) << "the clip is not the game's own, byte for byte";
         EXPECT_TRUE(isolated.running());
     }
 }

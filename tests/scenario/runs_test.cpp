@@ -16,6 +16,7 @@
 #include "harness/key_script.h"
 #include "harness/run_clip.h"
 #include "harness/screenshot.h"
+#include "harness/sha256.h"
 #include "platform/headless_backend.h"
 #include "scenario/harness.h"
 #include "screens/options.h"
@@ -531,6 +532,52 @@ TEST_F(Runs, ClipRunEndsOnTheRunsLastLandingOrCrash) {
     EXPECT_TRUE(frames.back().rgb == crash.back().rgb) << "the clip does not end on the crash";
     // The player's files are not touched, and no clip file is left behind.
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+// The clips' bytes, pinned: --clip and --clip-best write their GIF to a file, --clip-run
+// (and the page, through the same replay) keeps it in memory, and all of them are the one
+// encoder's. A change that moves one byte of any of them shows here; after an intended change
+// of the pictures or of the encoder, take the new digests from this test's messages.
+TEST_F(Runs, ClipsKeepTheirBytesWhereverTheyAreWritten) {
+    playInUserData("arcade_tricks", "2\r\n105\r\n", "played.jsonl");
+    // A data folder of the start folder's own, fresh but for the settings, for --script.
+    ASSERT_EQ(run("--init").status, 0);
+    std::ofstream(root / "start" / kSettingsFile, std::ios::binary) << "2\r\n105\r\n";
+    const std::string script = "--headless --script " + shellQuote(replay("arcade_tricks"));
+    auto kept = [&](const std::string& name) {
+        return "--clip-run " + shellQuote((data / "runs" / (name + ".keys")).string());
+    };
+    // The clip of the kept best score ends on the crash that ended it, as --clip-run's of
+    // either kept best does (the record game's last moment): one GIF three ways.
+    const std::string crash = "6e19cc17ae17e86735428d2749534c3aa2d8aab76f89172389f53aea14f66ba3";
+    struct Gif {
+        std::string file, digest;  // file: "" for standard output
+    };
+    struct Case {
+        std::string args;
+        std::vector<Gif> gifs;
+    } cases[] = {
+        // Both in one game: a game saves its records, and the next would start from them.
+        {script + " --clip t100-t400:t.gif --clip f20-f90:f.gif",
+         {{"t.gif", "ca4ae88d2a4d308f976ba8ae72dc19b488a8dafee62d46832dbaa62a1652d8ad"},
+          {"f.gif", "f27bd02327b5759ce62d25b55b16bdf8e636321312982fabf086c7e1795671a6"}}},
+        {"--clip-best best-arcade-trick",
+         {{"best-arcade-trick.gif",
+           "a5fb6ea343ea54ddce329550b45f9c41d53dc1005524c431f3712ec092c3c380"}}},
+        {"--clip-best best-arcade-score", {{"best-arcade-score.gif", crash}}},
+        {kept("best-arcade-score"), {{"", crash}}},
+        {kept("best-arcade-trick"), {{"", crash}}},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        for (const Gif& g : c.gifs) {
+            const std::string gif =
+                readBytes((root / "start" / (g.file.empty() ? "out.txt" : g.file)).string());
+            ASSERT_TRUE(gif.starts_with("GIF89a")) << c.args << " " << g.file;
+            EXPECT_EQ(sha256Hex(gif), g.digest) << c.args << " " << g.file;
+        }
+    }
 }
 
 // --clip-run takes only a bounded proof, as it is: anything else is a wrong command line,
