@@ -35,7 +35,7 @@ constexpr uid_t nobody = 65534;
 // The system calls a headless program that reads one file and prints its verdict or its
 // clip needs (the dynamic loader's, the C and C++ libraries', the sanitizers'); anything
 // else fails with EPERM. Files open for reading only; no sockets, no new processes, no
-// signals to others. The clip asks for nothing more: the game draws its GIF in memory and
+// signals at all (as the server's own user, a signal could reach the server). The clip asks for nothing more: the game draws its GIF in memory and
 // writes it to standard output, so it creates, renames and removes no file.
 const char* const allowedCalls[] = {
     "read",
@@ -103,9 +103,9 @@ const char* const allowedCalls[] = {
     "ppoll",
     "sysinfo",
     "getdents64",
-    "tgkill",
     "prctl",
     "getpgrp",
+    "getsid",
     "getresuid",
     "getresgid",
     "sched_getparam",
@@ -227,7 +227,9 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
         (void)!write(report, why, std::strlen(why));
         _exit(127);
     };
-    setpgid(0, 0);
+    // A session of its own: a process group the wall-clock kill ends whole, and no
+    // controlling terminal, so none to open and push keystrokes into.
+    setsid();
     // The server blocks and ignores signals of its own; the verifier starts with none of that.
     sigset_t none;
     sigemptyset(&none);
@@ -248,6 +250,13 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
     // folder of mode 0700), and needs only to run it.
     const int program = open(argv[0], O_PATH | O_CLOEXEC);
     if (program < 0) fail("opening the program");
+    // Without bubblewrap's mounts the child sees the server's files and processes, and a user
+    // namespace changes what it is called, not whom the kernel takes it for: as root it would
+    // still own root's files. So root's child becomes nobody first, and the allow-list below
+    // (no writing, no signals, no tracing) holds in both, whatever user the server runs as.
+    if (isolation != Isolation::bubblewrap && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        fail("becoming nobody");
     if (isolation == Isolation::namespaces && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
         fail("unshare");
     setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds),
@@ -257,13 +266,8 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
     setLimit(RLIMIT_NOFILE, static_cast<rlim_t>(limits.openFiles),
              static_cast<rlim_t>(limits.openFiles));
     setLimit(RLIMIT_CORE, 0, 0);
-    if (isolation == Isolation::seccomp) {
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-            fail("becoming nobody");
-    }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail("no_new_privs");
-    if (isolation == Isolation::seccomp &&
+    if (isolation != Isolation::bubblewrap &&
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter().program) != 0)
         fail("seccomp");
     syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
@@ -370,7 +374,7 @@ bool isolationWorks(Isolation i, std::string& why) {
         why = "bwrap is not installed";
         return false;
     }
-    if (i == Isolation::seccomp && !filter().error.empty()) {
+    if (i != Isolation::bubblewrap && !filter().error.empty()) {
         why = filter().error;
         return false;
     }
@@ -412,7 +416,7 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
         std::vector<char*> argv = pointers(words), envp = pointers(env);
-        if (isolation == Isolation::seccomp && !filter().error.empty())
+        if (isolation != Isolation::bubblewrap && !filter().error.empty())
             throw std::runtime_error(filter().error);
 
         Pipe out, err, report;

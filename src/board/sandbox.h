@@ -12,9 +12,11 @@ namespace board {
 
 // How the child is kept off the network and out of the system, best first:
 //   bubblewrap: bwrap's namespaces (user, network, pid, ipc, uts, mounts), read-only /usr
-//   namespaces: a new user and network namespace by unshare(2), unmapped (the child is nobody)
+//   namespaces: the allow-list below, in a new user and network namespace by unshare(2)
 //   seccomp:    no namespaces to be had: a libseccomp allow-list of system calls (no sockets,
-//               no processes, files opened for reading only) and, as root, the nobody user
+//               no processes, no signals, files opened for reading only)
+// Without bubblewrap the child sees the server's files: as root it becomes nobody, and
+// a server of another user should run as one of its own, with nothing else to read.
 enum class Isolation { bubblewrap, namespaces, seccomp };
 
 const char* isolationName(Isolation i);

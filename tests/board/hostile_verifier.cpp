@@ -2,7 +2,9 @@
 // FILE`) that does what the file's first line asks, the worst a verifier could do.
 //   loop | sleep | crash | eat | write | spew | lie | lines
 //   socket PORT   connects to 127.0.0.1:PORT and sends a byte
-//   look          prints what it sees: its folder's entries, stdin, its user, its limits
+//   signal PID    sends SIGUSR1 to the process PID (the one that started it), both ways
+//   look          prints what it sees: its folder's entries, stdin, its user, its limits,
+//                 its session
 //   clip          verified; as `PROGRAM --clip-run FILE`, a GIF drawn through a file of its
 //                 current folder (a clip maker that needs to create a file), or the cause
 //   pass N MS     after MS milliseconds, a "verified" verdict whose trace digest is N: a
@@ -14,6 +16,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,7 +59,10 @@ int main(int argc, char** argv) {
     if (mode == "sleep") {
         for (;;) sleep(1000);
     }
-    if (mode == "crash") raise(SIGSEGV);
+    if (mode == "crash") {
+        int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
     if (mode == "eat") {
         std::vector<char*> kept;
         for (int i = 0; i < 256; ++i) {  // 16 GiB, touched
@@ -108,6 +114,15 @@ int main(int argc, char** argv) {
         verified();
         return 0;
     }
+    if (mode == "signal") {
+        long pid = 0;
+        in >> pid;
+        const bool thread = syscall(SYS_tgkill, pid, pid, SIGUSR1) == 0;
+        const bool process = kill(static_cast<pid_t>(pid), SIGUSR1) == 0;
+        if (!thread && !process) return refused("no signal reached it");
+        verified();
+        return 0;
+    }
     if (mode == "pass") {
         long digest = 0, ms = 0;
         in >> digest >> ms;
@@ -144,9 +159,11 @@ int main(int argc, char** argv) {
         rlimit cpu{}, files{};
         getrlimit(RLIMIT_CPU, &cpu);
         getrlimit(RLIMIT_NOFILE, &files);
-        std::printf("entries=[%s] stdin=%zd uid=%u cpu=%llu files=%llu\n", entries.c_str(), got,
-                    static_cast<unsigned>(geteuid()), static_cast<unsigned long long>(cpu.rlim_cur),
-                    static_cast<unsigned long long>(files.rlim_cur));
+        std::printf("entries=[%s] stdin=%zd uid=%u cpu=%llu files=%llu session=%ld\n",
+                    entries.c_str(), got, static_cast<unsigned>(geteuid()),
+                    static_cast<unsigned long long>(cpu.rlim_cur),
+                    static_cast<unsigned long long>(files.rlim_cur),
+                    static_cast<long>(getsid(0)));
         return 0;
     }
     return refused("unknown mode");

@@ -4,6 +4,7 @@
 #include "board/sandbox.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -78,11 +79,19 @@ struct Listener {
     }
 };
 
+// Whether this process has had a SIGUSR1 from the child since the test began.
+volatile std::sig_atomic_t signalled = 0;
+
 TEST_P(SandboxAgainst, RejectsTheRunAndSaysWhy) {
     auto [isolation, hostile] = GetParam();
     Listener listener;
+    signalled = 0;
+    struct sigaction heard {}, before{};
+    heard.sa_handler = [](int) { signalled = 1; };
+    sigaction(SIGUSR1, &heard, &before);
     std::string input = hostile.mode;
     if (input == "socket") input += " " + std::to_string(listener.port);
+    if (input == "signal") input += " " + std::to_string(getpid());
     board::SandboxLimits limits = tight();
     board::ChildResult child =
         board::runSandboxed(isolation, HOSTILE_VERIFIER, {"--verify"}, input + "\n", limits);
@@ -92,6 +101,8 @@ TEST_P(SandboxAgainst, RejectsTheRunAndSaysWhy) {
     EXPECT_NE(o.reason.find(hostile.reason), std::string::npos)
         << "reason: " << o.reason << "\nstderr: " << child.err;
     EXPECT_FALSE(listener.reached());
+    EXPECT_EQ(signalled, 0) << "the child's signal reached the process that started it";
+    sigaction(SIGUSR1, &before, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(Isolation::bubblewrap, Isolation::namespaces, Isolation::seccomp),
         testing::Values(Hostile{"loop", "CPU limit"}, Hostile{"sleep", "did not finish within 3 s"},
                         Hostile{"crash", "crashed (SIGSEGV)"}, Hostile{"eat", "out of memory"},
-                        Hostile{"write", ""}, Hostile{"socket", ""},
+                        Hostile{"write", ""}, Hostile{"socket", ""}, Hostile{"signal", ""},
                         Hostile{"spew", "output limit"}, Hostile{"lie", "disagree"},
                         Hostile{"lines", "without its one line"})),
     [](const auto& info) {
@@ -111,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SandboxFolder : public testing::TestWithParam<Isolation> {};
 
 // Its folder is empty and its own, its input ends at once, its limits are set, and it is
-// nobody (the namespaces leave it unmapped; seccomp drops root).
+// nobody (a root server's child becomes nobody before any namespace).
 TEST_P(SandboxFolder, IsEmptyWithNoInputAndTheLimitsSet) {
     std::string why;
     if (!board::isolationWorks(GetParam(), why)) GTEST_SKIP() << why;
@@ -121,7 +132,10 @@ TEST_P(SandboxFolder, IsEmptyWithNoInputAndTheLimitsSet) {
     ASSERT_TRUE(child.started) << child.error;
     EXPECT_EQ(child.exitStatus, 0) << child.err;
     EXPECT_NE(child.out.find("entries=[] stdin=0 "), std::string::npos) << child.out;
-    EXPECT_NE(child.out.find("cpu=1 files=64"), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("cpu=1 files=64 session="), std::string::npos) << child.out;
+    // Not this process's session, whose terminal (if it has one) the child could write into.
+    EXPECT_EQ(child.out.find("session=" + std::to_string(getsid(0)) + "\n"), std::string::npos)
+        << child.out;
     if (GetParam() != Isolation::bubblewrap) {
         EXPECT_EQ(child.out.find("uid=0 "), std::string::npos) << child.out;
     }

@@ -312,9 +312,10 @@ TEST(BoardProxy, CountsNewPlayersByTheAddressATrustedProxyNames) {
     EXPECT_EQ(from(open, "192.0.2.3", "Cat"), 429);
 }
 
-// A clip that cannot be made costs the run nothing: under seccomp a clip maker that needs to
-// create a file is refused it, and the run stays verified and ranked without a clip, the
-// reason in the log; where the child has a folder it may write, the same maker's clip is kept.
+// A clip that cannot be made costs the run nothing: under the allow-list (seccomp, and
+// namespaces, which add it) a clip maker that needs to create a file is refused it, and the
+// run stays verified and ranked without a clip, the reason in the log; under bubblewrap,
+// where the child has a folder it may write, the same maker's clip is kept.
 TEST(BoardClips, AClipThatCannotBeMadeLeavesTheRunVerifiedWithTheReasonLogged) {
     ScratchFolder folder{"board-clips"};
     for (board::Isolation isolation : isolationsHere()) {
@@ -329,7 +330,7 @@ TEST(BoardClips, AClipThatCannotBeMadeLeavesTheRunVerifiedWithTheReasonLogged) {
         const std::int64_t id = r.body["id"];
         ASSERT_EQ(waitForVerdict(server, id)["state"], "verified") << server.log();
         Reply clip = waitForClip(server, id);
-        if (isolation == board::Isolation::seccomp) {
+        if (isolation != board::Isolation::bubblewrap) {
             EXPECT_EQ(clip.status, 404);
             EXPECT_NE(server.log().find("run " + std::to_string(id) +
                                         ": no clip: the game exited 1: clip.gif: cannot make the "

@@ -204,8 +204,9 @@ TEST_F(RealBoard, ServesTheClipOfAVerifiedRunEndingOnItsCrash) {
 }
 
 // Under each isolation the machine allows, a verified run's clip is made, the same bytes as
-// the game's own --clip-run of it outside any sandbox: seccomp's allow-list too, which lets
-// the child open no file for writing (the clip is drawn into memory).
+// the game's own --clip-run of it outside any sandbox: under the allow-list too (seccomp,
+// and namespaces, which add it), which lets the child open no file for writing (the clip
+// is drawn into memory).
 TEST_F(RealBoard, ClipsUnderEachIsolation) {
     std::string f = folder.path().string();
     const std::string best = readBytes(f + "/xdg/moxyl/runs/best-arcade-score.keys");
@@ -228,11 +229,11 @@ TEST_F(RealBoard, ClipsUnderEachIsolation) {
         Reply r = submit(isolated, p.body["token"], best);
         ASSERT_EQ(r.status, 202) << r.text;
         json verdict = waitForVerdict(isolated, r.body["id"], 120);
-        if (isolation == board::Isolation::seccomp && verdict["state"] == "rejected" &&
+        if (isolation != board::Isolation::bubblewrap && verdict["state"] == "rejected" &&
             realVerifierArgs().size() > 0) {
             // A sanitizer build of the game cannot run under the allow-list at all.
-            std::cout << "not tried under seccomp with a sanitizer build: " << verdict["reason"]
-                      << "\n";
+            std::cout << "not tried under " << name
+                      << "'s allow-list with a sanitizer build: " << verdict["reason"] << "\n";
             continue;
         }
         ASSERT_EQ(verdict["state"], "verified") << verdict.dump();
