@@ -54,6 +54,12 @@ function cell(row, text, cls) {
   row.appendChild(td);
   return td;
 }
+// A run's best trick: its words and its score.
+function trickOf(t) {
+  if (!t) return '';
+  const words = [t.name, t.extras].filter((w) => typeof w === 'string' && w).join(' ');
+  return (words ? words + ': ' : '') + String(t.score);
+}
 function speedOf(e) { return e.fastest ? 'fastest' : String(e.speed); }
 function link(row, href, text) {
   const a = document.createElement('a');
@@ -84,7 +90,7 @@ async function show() {
       cell(row, String(e.rank));
       cell(row, e.player + (e.scriptedByPass ? ' (keys scripted by pass)' : ''));
       cell(row, String(e.score));
-      cell(row, e.trick && e.trick.name ? String(e.trick.name) : '');
+      cell(row, trickOf(e.trick));
       cell(row, speedOf(e));
       cell(row, e.submitted);
       if (watchPage) link(row, watchPage + '?watch=' + encodeURIComponent(e.run), 'watch');
