@@ -154,6 +154,8 @@ async function watchToTheEnd(page, runUrl, withKeys) {
     else await pause(40);
   }
   expect(rode, 'the watched run never showed the bike on the ground');
+  const broken = await page.evaluate(() => window.policyViolations);
+  expect(broken.length === 0, `the watching page broke its policy: ${broken}`);
   return {
     digest: await canvasDigest(page),
     said: await page.evaluate(() => document.getElementById('text-screen').innerText),
@@ -254,6 +256,8 @@ export async function boardPage(browser, url, pageFolder) {
         await page.goto(new URL('/play/', base).href);
         await until(page, 'the title screen of the player\'s own game', titleShown);
         await page.evaluate(() => Module.moxylKeeper.settled());
+        const broken = await page.evaluate(() => window.policyViolations);
+        expect(broken.length === 0, `the game's page broke its policy: ${broken}`);
         await page.goto(base);
         stored = await settledStorage(page);
         expect(Object.keys(stored).some((k) => k.startsWith('/moxyl/runs/run-')), `the storage holds ${JSON.stringify(Object.keys(stored))}`);
@@ -295,7 +299,6 @@ export async function boardPage(browser, url, pageFolder) {
         const after = await settledStorage(page);
         expect(JSON.stringify(after) === JSON.stringify(stored),
           `the storage was ${JSON.stringify(stored)}, after watching ${JSON.stringify(after)}`);
-        expect((await page.evaluate(() => window.policyViolations)).length === 0, 'a page broke its policy');
       }],
       ['a missing run, a board out of reach and a recording the game cannot read are said on the page', async () => {
         const said = async (where) => {
