@@ -40,6 +40,9 @@
   }
 
   function play(bytes) {
+    // A watching page plays no ride of its own.
+    var daily = document.getElementById('daily');
+    if (daily) daily.hidden = true;
     page.watchState = showState;
     showState(false, 1);
     document.title = 'MOXYL II - watching ' + name;

@@ -267,6 +267,7 @@ export async function boardPage(browser, url, pageFolder) {
         expect(new URL(page.url()).search === `?watch=${runs.first.id}`, `the watch opened ${page.url()}`);
         const hint = () => page.evaluate(() => document.getElementById('hint').textContent);
         expect(/Watching run \d+ of the board: playing/.test(await hint()), `the page says "${await hint()}"`);
+        expect(!(await page.isVisible('#daily')), 'a watching page offers the ride of the day');
         // Space pauses: nothing moves; Space goes on; Right plays at 2x and 4x, Left slower.
         await press(page, ' ');
         expect(/paused/.test(await hint()), `after Space the page says "${await hint()}"`);
