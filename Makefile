@@ -30,10 +30,14 @@ play: build-release
 
 # The verified board on loopback (moxyl-board serve), its data in board/ of the user data
 # folder, verifying with the game built beside it. ARGS="--listen 127.0.0.1:9000" and so on.
+# The game's page that `make web` builds is served at /play/ for the board's watch links.
+WEB_PAGE := $(abspath $(BUILD)/web)
 board: deps
 	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DMOXYL_TESTS=OFF -DMOXYL_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS) --target moxyl moxyl-board
-	@"$(abspath $(BUILD)/release/moxyl-board)" serve $(ARGS)
+	@[ -f "$(WEB_PAGE)/index.html" ] || echo "moxyl-board: no watch links until the game's page is built (make web)"
+	@"$(abspath $(BUILD)/release/moxyl-board)" serve \
+		$(if $(wildcard $(WEB_PAGE)/index.html),--web "$(WEB_PAGE)") $(ARGS)
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer:
 # the first report stops the program with status 86, which fails its test.

@@ -31,7 +31,7 @@ NATIVE=$WORK/native
 (unset EM_CACHE EM_FROZEN_CACHE
  cmake -S . -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WINDOW=OFF -DMOXYL_TESTS=OFF -DMOXYL_BENCH=OFF \
    >"$WORK/native-configure.log" 2>&1 || { cat "$WORK/native-configure.log"; exit 1; }
- cmake --build "$NATIVE" --target moxyl_make_icon moxyl -j "$JOBS" >"$WORK/native-build.log" 2>&1 ||
+ cmake --build "$NATIVE" --target moxyl_make_icon moxyl moxyl-board -j "$JOBS" >"$WORK/native-build.log" 2>&1 ||
    { cat "$WORK/native-build.log"; exit 1; })
 # giflib for the clips and nettle for the digest of a run's trace: Debian's source
 # packages, each fetched once into the build tree from the Debian archive with an apt

@@ -16,6 +16,10 @@ PACKAGES="emscripten node-acorn cmake make g++ pkg-config libpng-dev libcli11-de
 # patches by dpkg-dev (the icon painter's native build links both: libgif-dev,
 # nettle-dev); the test decodes the clips with python3-pil.
 PACKAGES="$PACKAGES libgif-dev nettle-dev dpkg-dev debian-archive-keyring python3-pil"
+# The native build beside the icon painter configures the whole program, the board's client
+# and server among them, and builds moxyl-board, which the page's board test starts: their
+# libraries, and bubblewrap for its verifiers' sandbox.
+PACKAGES="$PACKAGES libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libicu-dev libssl-dev libseccomp-dev libpqxx-dev bubblewrap"
 # Node.js and npm may come from elsewhere than Debian; any that runs will do.
 command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
 command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

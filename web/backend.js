@@ -313,8 +313,9 @@ Module.moxylWeb = (function () {
         // The moment the page's own measurement (bench/page_load.mjs) and test read.
         if (window.performance && performance.mark) performance.mark('moxyl-first-picture');
         page.gameShown();
-        // The run keeper loads once the first picture is up (web/keeper.js).
-        Module.moxylKeeper.afterFirstPicture();
+        // The run keeper loads once the first picture is up (web/keeper.js); a watched run
+        // has none.
+        if (Module.moxylKeeper) Module.moxylKeeper.afterFirstPicture();
       }
       presented += 1;
     },
@@ -363,7 +364,7 @@ Module.moxylWeb = (function () {
     ended: function (status) {
       running = false;
       // A program that ended before its first picture is recorded too.
-      Module.moxylKeeper.load();
+      if (Module.moxylKeeper) Module.moxylKeeper.load();
       input.stop();
       resume();
       page.ended(status);
@@ -379,6 +380,10 @@ Module.moxylWeb = (function () {
       return wanted;
     },
     makeClip: makeClip,
+    // A watched run plays paused or not, at 1, 2 or 4 times its speed.
+    watchState: function (isPaused, speed) {
+      page.watchState(isPaused, speed);
+    },
     // A run has begun or ended: the page shows the controls of play or of the title screen.
     riding: function (on) {
       page.riding(on);

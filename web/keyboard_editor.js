@@ -14,8 +14,7 @@ Module.moxylKeyboardEditor = (function () {
   var ANSWER_TIMEOUT_MS = 2000;
   var SAVED_NOTICE_MS = 3000;
 
-  var style = document.createElement('style');
-  style.textContent =
+  var css =
     '#keyboard-editor { position: absolute; inset: 0; z-index: 3; overflow: auto; display: flex;' +
     ' align-items: flex-start; justify-content: center; background: rgba(0, 0, 0, 0.88); }' +
     '#keyboard-editor section { margin: 0.6em; padding: 0.6em 1em; max-width: 40em; background: #000;' +
@@ -32,7 +31,17 @@ Module.moxylKeyboardEditor = (function () {
     '#keyboard-editor input[type=file] { display: none; }' +
     // A phone held upright has no keyboard, and no room in the header for the button.
     '@media (max-width: 480px) { body.touch #keys-button { display: none; } }';
-  document.head.appendChild(style);
+  // A sheet of the page's own making, which a policy that allows no inline style still lets
+  // it use; a <style> element where the browser cannot make one.
+  if (typeof CSSStyleSheet === 'function' && 'adoptedStyleSheets' in document) {
+    var sheet = new CSSStyleSheet();
+    sheet.replaceSync(css);
+    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+  } else {
+    var style = document.createElement('style');
+    style.textContent = css;
+    document.head.appendChild(style);
+  }
 
   var dialog = document.createElement('div');
   dialog.id = 'keyboard-editor';

@@ -33,6 +33,9 @@ self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
   const url = new URL(request.url);
+  // The board's API and its runs, where the board serves this page, always go to the
+  // network: a verdict or a recording is never answered from the kept set.
+  if (url.pathname.startsWith('/api/') || url.pathname.startsWith('/runs/')) return;
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   // The page's address with or without its name, and whatever words follow the '?'.

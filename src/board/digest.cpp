@@ -21,14 +21,27 @@ std::string hex(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
-}  // namespace
-
-std::string sha256Hex(std::string_view bytes) {
+std::string sha256(std::string_view bytes) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
-    return hex(md, n);
+    return std::string(reinterpret_cast<const char*>(md), n);
+}
+
+}  // namespace
+
+std::string sha256Hex(std::string_view bytes) {
+    std::string md = sha256(bytes);
+    return hex(reinterpret_cast<const unsigned char*>(md.data()), md.size());
+}
+
+std::string sha256Base64(std::string_view bytes) {
+    std::string md = sha256(bytes);
+    unsigned char out[64] = {};
+    int n = EVP_EncodeBlock(out, reinterpret_cast<const unsigned char*>(md.data()),
+                            static_cast<int>(md.size()));
+    return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
 }
 
 std::string newToken() {

@@ -25,6 +25,19 @@ std::string defaultData() {
     return "board";
 }
 
+// The game's page beside this program: web/ there, else web/ beside its folder (the build
+// tree, where `make web` fills build/web and this program is in build/release). Empty if
+// neither holds an index.html.
+std::string defaultWeb() {
+    std::error_code e;
+    fs::path self = fs::read_symlink("/proc/self/exe", e);
+    if (e) return "";
+    for (const fs::path& folder :
+         {self.parent_path() / "web", self.parent_path().parent_path() / "web"})
+        if (fs::is_regular_file(folder / "index.html", e)) return folder.string();
+    return "";
+}
+
 // The game beside this program, else the one on PATH.
 std::string defaultMoxyl() {
     std::error_code e;
@@ -59,6 +72,8 @@ int main(int argc, char** argv) {
     work->add_option("--db", o.db, "the PostgreSQL board to verify for, postgresql://...")
         ->envname("MOXYL_BOARD_DB")
         ->required();
+    auto* web = serve->add_option("--web", o.web,
+                                  "the game's page to serve at /play/ (the folder make web fills)");
     serve->add_option("--listen", o.listen, "HOST:PORT to listen on (port 0: any free one)")
         ->capture_default_str();
     for (CLI::App* c : {serve, work}) {
@@ -106,6 +121,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 65536))
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    o.webGiven = web->count() > 0;
+    if (!o.webGiven) o.web = defaultWeb();
     v.limits.memoryBytes = memoryMiB << 20;
     // A burst of twice a minute's share.
     o.api.runsBurst = 2 * o.api.runsPerMinute;

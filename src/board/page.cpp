@@ -1,5 +1,9 @@
 #include "board/page.h"
 
+#include <string>
+
+#include "board/game_page.h"
+
 namespace board {
 
 namespace {
@@ -13,7 +17,7 @@ const char* const html = R"html(<!doctype html>
 <link rel="stylesheet" href="/board.css">
 <script src="/board.js" defer></script>
 </head>
-<body>
+<body@WATCH@>
 <h1>MOXYL II board</h1>
 <p>Every run here was played again by the game itself before it counted.
 Download its keys and check it yourself with <code>moxyl --verify FILE</code>.</p>
@@ -25,7 +29,7 @@ Download its keys and check it yourself with <code>moxyl --verify FILE</code>.</
 </nav>
 <p id="status" role="status"></p>
 <table>
-<thead><tr><th>#</th><th>Player</th><th>Score</th><th>Trick</th><th>Speed</th><th>When</th><th>Verified by</th><th>Digest</th><th>Keys</th><th>Clip</th></tr></thead>
+<thead><tr><th>#</th><th>Player</th><th>Score</th><th>Trick</th><th>Speed</th><th>When</th><th>Watch</th><th>Verified by</th><th>Digest</th><th>Keys</th><th>Clip</th></tr></thead>
 <tbody id="entries"></tbody>
 </table>
 </body>
@@ -50,7 +54,22 @@ function cell(row, text, cls) {
   row.appendChild(td);
   return td;
 }
+// A run's best trick: its words and its score.
+function trickOf(t) {
+  if (!t) return '';
+  const words = [t.name, t.extras].filter((w) => typeof w === 'string' && w).join(' ');
+  return (words ? words + ': ' : '') + String(t.score);
+}
 function speedOf(e) { return e.fastest ? 'fastest' : String(e.speed); }
+function link(row, href, text) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.textContent = text;
+  cell(row, '').appendChild(a);
+  return a;
+}
+// The game's page, when the board serves it: it plays a run read-only from ?watch=ID.
+const watchPage = document.body.dataset.watch || '';
 async function show() {
   const q = new URLSearchParams({
     mode: document.getElementById('mode').value,
@@ -71,21 +90,17 @@ async function show() {
       cell(row, String(e.rank));
       cell(row, e.player + (e.scriptedByPass ? ' (keys scripted by pass)' : ''));
       cell(row, String(e.score));
-      cell(row, e.trick && e.trick.name ? String(e.trick.name) : '');
+      cell(row, trickOf(e.trick));
       cell(row, speedOf(e));
       cell(row, e.submitted);
+      if (watchPage) link(row, watchPage + '?watch=' + encodeURIComponent(e.run), 'watch');
+      else cell(row, '');
       cell(row, 'moxyl ' + e.verifier.program + ', rules ' + e.verifier.rules);
-      cell(row, e.digest, 'digest');
-      const link = document.createElement('a');
-      link.href = e.keys;
-      link.textContent = '.keys';
-      link.setAttribute('download', 'run-' + e.run + '.keys');
-      cell(row, '').appendChild(link);
+      // Whoever downloads the keys can check it: moxyl --verify gives this digest.
+      cell(row, e.digest, 'digest').title = 'moxyl --verify run-' + e.run + '.keys gives this digest';
+      link(row, e.keys, '.keys').setAttribute('download', 'run-' + e.run + '.keys');
       // The last five seconds up to its landing or crash, once its verifier has made them.
-      const clip = document.createElement('a');
-      clip.href = e.clip;
-      clip.textContent = 'clip';
-      cell(row, '').appendChild(clip);
+      link(row, e.clip, 'clip');
       body.appendChild(row);
     }
     status.textContent = board.entries.length ? '' : 'No runs on this board yet.';
@@ -105,9 +120,12 @@ void page(httplib::Response& res, const char* body, const char* type) {
 
 }  // namespace
 
-void addPage(httplib::Server& server) {
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        page(res, html, "text/html; charset=utf-8");
+void addPage(httplib::Server& server, bool watchable) {
+    std::string shown = html;
+    shown.replace(shown.find("@WATCH@"), 7,
+                  watchable ? std::string(" data-watch=\"") + gamePagePath + "\"" : "");
+    server.Get("/", [shown](const httplib::Request&, httplib::Response& res) {
+        page(res, shown.c_str(), "text/html; charset=utf-8");
     });
     server.Get("/board.css", [](const httplib::Request&, httplib::Response& res) {
         page(res, css, "text/css; charset=utf-8");

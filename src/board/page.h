@@ -7,7 +7,8 @@
 
 namespace board {
 
-void addPage(httplib::Server& server);
+// `watchable`: the game's page is served beside it, and each entry links to it to watch the run.
+void addPage(httplib::Server& server, bool watchable);
 
 // The page's policy: its own files and API, nothing inline, no frames, no forms.
 inline constexpr const char* pagePolicy =

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/connection_queue.h"
+#include "board/game_page.h"
 #include "board/page.h"
 #include "board/pg_store.h"
 #include "board/verify_pool.h"
@@ -51,6 +52,17 @@ int serve(const ServeOptions& o) {
         std::cerr << "moxyl-board: " << storeError << "\n";
         return 2;
     }
+    int webFd = -1;
+    if (!o.web.empty()) {
+        std::string webError;
+        webFd = openGamePageFolder(o.web, webError);
+        if (webFd < 0 && o.webGiven) {
+            std::cerr << "moxyl-board: " << webError << "\n";
+            return 2;
+        }
+        if (webFd < 0)
+            std::cerr << "moxyl-board: the game's page is not served: " << webError << "\n";
+    }
     blockStopSignals();
     auto pool = std::make_unique<VerifyPool>(*store, v, o.verify.verifiers);
 
@@ -87,7 +99,8 @@ int serve(const ServeOptions& o) {
     });
     Api api{*store, o.api, [&pool] { pool->poke(); }};
     addRoutes(server, api);
-    addPage(server);
+    addPage(server, webFd >= 0);
+    if (webFd >= 0) addGamePage(server, webFd);
 
     int bound =
         port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
@@ -100,6 +113,9 @@ int serve(const ServeOptions& o) {
               << (o.db.empty() ? "data " + o.data : "database " + withoutPassword(o.db)) << ", "
               << o.verify.verifiers << " verifiers)" << std::endl;
     std::cerr << "moxyl-board: " << isolationLine << "; verifying with " << v.moxyl << "\n";
+    if (webFd >= 0)
+        std::cerr << "moxyl-board: the game's page from " << o.web << " at " << gamePagePath
+                  << "\n";
 
     std::thread stopper([&] {
         waitForStop();
@@ -112,6 +128,7 @@ int serve(const ServeOptions& o) {
     }
     stopper.join();
     pool.reset();
+    if (webFd >= 0) ::close(webFd);
     std::cerr << "moxyl-board: stopped\n";
     return 0;
 }

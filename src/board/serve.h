@@ -12,6 +12,11 @@ struct ServeOptions {
     std::string data;  // the folder of board.sqlite
     std::string db;    // postgresql://... in its place, shared with other processes
     std::string listen = "127.0.0.1:8080";
+    // The game's page (the WebAssembly build's folder), served under /play/ for the board's
+    // "watch" links; empty: not served. `webGiven`: named on the command line, so a folder
+    // that cannot be served stops the server, where a default one is only left out.
+    std::string web;
+    bool webGiven = false;
     VerifierSetup verify;
     ApiLimits api;
     // The server's own limits.

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,9 @@ EM_JS(void, webRunRestartAt, (double tick, const char* seed, const char* keys, i
     Module.moxylKeeper.restart(tick, UTF8ToString(seed), HEAPU8.slice(keys, keys + size));
 });
 EM_JS(void, webRunsEndAt, (double tick), { Module.moxylKeeper.end(tick); });
+// Tells the page how a watched run plays: paused or not, and at which speed (1, 2 or 4).
+EM_JS(void, webWatchShown, (int paused, int speed),
+      { Module.moxylWeb.watchState(paused !== 0, speed); });
 // Whether the page's readable-contrast switch is on.
 EM_JS(int, webContrast, (), { return Module.moxylWeb.contrast() ? 1 : 0; });
 // Whether the player asked for a screenshot since the last call.
@@ -122,6 +126,14 @@ int webKeyCode(std::string_view text) {
 
 constexpr int kKeyboardSaved = 2;  // webWait's answer when the page saved the keyboard map
 
+// The keys that steer a watched run, as the page's keys number them.
+constexpr int kSpaceKey = ' ';
+constexpr int kEscapeKey = 27;
+constexpr int kRightKey = kExtendedKey + 77;
+constexpr int kLeftKey = kExtendedKey + 75;
+// How often a paused replay looks at the keys (a wait that hands the browser its turn).
+constexpr double kPausedLookMs = 50;
+
 // Every key a keyboard can press whose game key under `map` is another (or none).
 void useKeyboard(const KeyboardMap& map, const std::string& error) {
     std::vector<int32_t> pressed, game;
@@ -145,15 +157,18 @@ void useKeyboard(const KeyboardMap& map, const std::string& error) {
 
 class WebBackend final : public Backend {
 public:
-    explicit WebBackend(KeyboardReader readKeyboard) : readKeyboard_(std::move(readKeyboard)) {
+    WebBackend(KeyboardReader readKeyboard, bool watching)
+        : readKeyboard_(std::move(readKeyboard)), watching_(watching) {
         // The page names its keys from the game's own table.
         for (const NamedKey& k : namedKeys()) {
             webNameKey(std::string(k.domKey).c_str(), webKeyCode(k.text));
         }
         readKeyboardMap();
+        if (watching_) webWatchShown(0, speed_);
     }
 
     void waitForTick(int64_t tick) override {
+        if (watching_) return waitWatching(tick);
         double wait = pacer_.secondsUntil(tick, secondsNow());
         // Every tick gives the browser its turn, late or not: it takes keys and paints only
         // while the game sleeps. While the page is paused the wait does not return, but for
@@ -203,6 +218,8 @@ public:
     }
 
     bool pollEvents(std::vector<std::string>& keys) override {
+        // A replay takes no keys from the player; these steer it, and Escape ends it.
+        if (watching_) return steerReplay();
         if (webTakeKeyboardChange() != 0) readKeyboardMap();
         for (int key = webTakeKey(); key >= 0; key = webTakeKey()) {
             if (key >= kExtendedKey) {
@@ -226,6 +243,48 @@ public:
 
 private:
     static double secondsNow() { return emscripten_get_now() / 1000.0; }
+
+    // The replay's own clock, as a watching window's: it stands still while paused and runs
+    // 2 or 4 times as fast.
+    double replayNow() const {
+        return watchPaused_ ? replayBase_ : replayBase_ + (secondsNow() - wallBase_) * speed_;
+    }
+
+    void waitWatching(int64_t tick) {
+        // Paused, the run stands still; the keys that steer it are still read.
+        while (watchPaused_ && !closed_) {
+            webWait(kPausedLookMs);
+            steerReplay();
+        }
+        double wait = pacer_.secondsUntil(tick, replayNow()) / speed_;
+        if (webWait(std::ceil(wait * 1000.0)) != 0) {
+            // Back from the page's own pause (a hidden tab): on from here, as after a stall.
+            pacer_.rebase(tick, replayNow());
+        }
+    }
+
+    // Space pauses and goes on, Right plays faster (2x, 4x), Left slower, Escape ends (false);
+    // every other key is dropped.
+    bool steerReplay() {
+        for (int key = webTakeKey(); key >= 0 && !closed_; key = webTakeKey()) {
+            const double now = replayNow();
+            if (key == kEscapeKey) {
+                closed_ = true;
+            } else if (key == kSpaceKey) {
+                watchPaused_ = !watchPaused_;
+            } else if (key == kRightKey) {
+                speed_ = std::min(4, speed_ * 2);
+            } else if (key == kLeftKey) {
+                speed_ = std::max(1, speed_ / 2);
+            } else {
+                continue;
+            }
+            replayBase_ = now;
+            wallBase_ = secondsNow();
+            webWatchShown(watchPaused_ ? 1 : 0, speed_);
+        }
+        return !closed_;
+    }
 
     // The map as the file now has it, for the page; a bad file's message is said once, as
     // on a PC, and the default keys play.
@@ -253,12 +312,22 @@ private:
     NoticeLayer marked_;  // the gauge's marks over the picture
     RetracePacer pacer_{secondsNow()};
     KeyboardReader readKeyboard_;
+    bool watching_ = false;
+    bool watchPaused_ = false;
+    bool closed_ = false;
+    int speed_ = 1;
+    double replayBase_ = secondsNow();
+    double wallBase_ = replayBase_;
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> makeWebBackend(KeyboardReader readKeyboard) {
-    return std::make_unique<WebBackend>(std::move(readKeyboard));
+    return std::make_unique<WebBackend>(std::move(readKeyboard), false);
+}
+
+std::unique_ptr<Backend> makeWebWatchBackend() {
+    return std::make_unique<WebBackend>(KeyboardReader{}, true);
 }
 
 bool persistWebFile(const std::string& name, std::string& error) {

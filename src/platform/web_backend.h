@@ -22,6 +22,11 @@ using KeyboardReader = std::function<KeyboardMap(std::string& error)>;
 // editor saves the file.
 std::unique_ptr<Backend> makeWebBackend(KeyboardReader readKeyboard);
 
+// The back end of a watched run (moxyl --watch in a window): the player's keys never reach
+// the game; Space pauses and goes on, Right plays faster (2x, 4x), Left slower, Escape ends,
+// and the page is told how it plays.
+std::unique_ptr<Backend> makeWebWatchBackend();
+
 // The folder of the data files in the browser's storage (web/storage.js mounts it).
 std::string webDataFolder();
 

@@ -1,12 +1,13 @@
 // What the page loads before its first picture: the page, moxyl.js and moxyl.wasm, and
 // nothing more. The run keeper (moxyl-keeper.*) loads once the picture is up, the clip
-// maker (moxyl-clip.*) when the first clip is asked for, and the service worker fetches
-// them for offline play only after the first picture too.
+// maker (moxyl-clip.*) when the first clip is asked for, the watch (watch.js, moxyl-watch.*)
+// only on a page that watches a run, and the service worker fetches them for offline play
+// only after the first picture too.
 import {
   WAIT_MS, until, titleShown, check, expect, openGame, notices, runsSettled, requestsSeen, startRide, counts, pause,
 } from './page_kit.mjs';
 
-const LAZY = /^\/moxyl-(keeper|clip)\.(js|wasm)$/;
+const LAZY = /^\/(moxyl-(keeper|clip|watch)\.(js|wasm)|watch\.js)$/;
 
 // The first picture's moment on the server's clock (Date.now()).
 async function firstPictureAt(page) {
