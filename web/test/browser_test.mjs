@@ -28,6 +28,7 @@ import { layoutAtEverySize } from './layout_test.mjs';
 import { lazyModules, keeperMissing } from './loading_test.mjs';
 import { verifiedRun } from './verify_test.mjs';
 import { rideOfTheDay } from './daily_test.mjs';
+import { submitToTheBoard } from './board_test.mjs';
 import { keyboardMap, keysOnAPhone, keyboardMapInTwoTabs } from './keyboard_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -297,7 +298,7 @@ const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
   crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing, verifiedRun, rideOfTheDay, keyboardMap,
-  keysOnAPhone, keyboardMapInTwoTabs,
+  keysOnAPhone, keyboardMapInTwoTabs, submitToTheBoard,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {
