@@ -256,7 +256,7 @@ window.moxylBoard = (function () {
     boardLabel.appendChild(boardField);
     var nameLabel = element('label', { textContent: 'Your name ' });
     nameField = element('input', { id: 'board-name', type: 'text', maxLength: 64, autocomplete: 'nickname', spellcheck: false });
-    nameField.placeholder = '3 to 16 letters, digits, _ or -';
+    nameField.placeholder = '3 to 16 letters';
     nameLabel.appendChild(nameField);
     claimButton = element('button', { id: 'board-claim-button', type: 'submit', textContent: 'Claim the name and submit' });
     form.appendChild(boardLabel);

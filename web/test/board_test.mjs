@@ -59,9 +59,18 @@ async function keepBoardFile(page, text) {
   expect(cause === '', `board.txt was not stored: ${cause}`);
 }
 
-// Waits until the board's status line ends in a verdict or a refusal (it says nothing else
-// in red or green), noting every line it showed on the way.
-async function outcome(page) {
+// Presses `button` and waits until the board's status line ends in a verdict or a refusal
+// (it says nothing else in red or green), noting every line it showed on the way. The line
+// left by the last answer is blanked first, so that only a new one counts.
+async function outcome(page, button) {
+  await page.evaluate(() => {
+    const p = document.getElementById('board-status');
+    if (p) {
+      p.textContent = '';
+      p.className = '';
+    }
+  });
+  await page.click(button);
   const seen = [];
   const started = Date.now();
   for (;;) {
@@ -103,7 +112,6 @@ export async function submitToTheBoard(browser, url, pageFolder) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 750 } });
   const page = await openGame(context, url);
   let runId = 0;
-  let token = '';
   const today = new Date().toISOString().slice(0, 10);
 
   const steps = [
@@ -134,8 +142,7 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       await page.waitForSelector('#board-name', { state: 'visible', timeout: WAIT_MS });
       expect((await page.inputValue('#board-address')) === board.address, 'the form names another board');
       await page.fill('#board-name', '<img src=x>');
-      await page.click('#board-claim-button');
-      const said = await outcome(page);
+      const said = await outcome(page, '#board-claim-button');
       expect(/letters, digits, spaces/.test(said.text) && said.kind === 'error', `the page says "${said.text}"`);
       expect(await page.isVisible('#board-name'), 'the form went away after a refusal');
       await onlyTheClientsElements(page);
@@ -145,8 +152,7 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       const keys = (await counts(page)).keys;
       await page.type('#board-name', 'Page Rider', { delay: 20 });
       expect((await counts(page)).keys === keys, 'the keys typed into the form reached the game');
-      await page.click('#board-claim-button');
-      const said = await outcome(page);
+      const said = await outcome(page, '#board-claim-button');
       await shot(page, '81-board-verified.png');
       expect(said.kind === 'verified', `the page says "${said.text}" after ${JSON.stringify(said.seen)}`);
       const found = /^Verified: run (\d+) on (\S+): score arcade (\d+)/.exec(said.text);
@@ -173,7 +179,6 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       const text = await readDataFile(page, 'board.txt');
       const line = new RegExp(`^player ${board.address.replace(/[.]/g, '\\.')} ([0-9a-f]{64}) Page Rider$`, 'm').exec(text);
       expect(line && text.includes(`\nboard ${board.address}\n`), `board.txt reads:\n${text}`);
-      token = line[1];
       // The native program, given the page's board.txt as its own, sends the same run as
       // the same player: the board knows it already.
       const home = path.join(scratch, 'home');
@@ -187,8 +192,7 @@ export async function submitToTheBoard(browser, url, pageFolder) {
         `moxyl --submit with the page's board.txt: status ${native.status}: ${native.stderr}`);
     }],
     ['the same run again is the board\'s already, named by its first run', async () => {
-      await page.click('#submit-run');
-      const said = await outcome(page);
+      const said = await outcome(page, '#submit-run');
       expect(said.kind === 'error' && said.text.includes(`already on the board at ${board.address}: run ${runId}`),
         `the page says "${said.text}"`);
     }],
@@ -202,8 +206,7 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       const name = await page.evaluate((day) => FS.readdir('/moxyl/runs').find((n) => n.startsWith(`daily-${day}-`)), today);
       expect(name, "no game of today's ride was kept");
       await page.waitForSelector('#submit-run', { state: 'visible', timeout: WAIT_MS });
-      await page.click('#submit-run');
-      const said = await outcome(page);
+      const said = await outcome(page, '#submit-run');
       expect(said.kind === 'verified', `the page says "${said.text}"`);
       const [, id, score] = /run (\d+) on \S+: score arcade (\d+)/.exec(said.text);
       const sent = await (await fetch(`${board.address}runs/${id}.keys`)).text();
@@ -221,20 +224,27 @@ export async function submitToTheBoard(browser, url, pageFolder) {
     ['a token the board does not know is said so, and a name may be claimed again', async () => {
       const zeros = '0'.repeat(64);
       await keepBoardFile(page, `board ${board.address}\nplayer ${board.address} ${zeros} <b onclick=x>Rider</b>\n`);
-      await page.click('#submit-run');
-      const said = await outcome(page);
+      const said = await outcome(page, '#submit-run');
       expect(said.kind === 'error' && said.text.includes("does not know the token of '<b onclick=x>Rider</b>'") &&
         await page.isVisible('#board-name'), `the page says "${said.text}"`);
       await onlyTheClientsElements(page);
-      expect(token !== zeros, 'the token was not kept');
     }],
     ['a board that is gone is said to be unreachable', async () => {
       await stopBoard(board);
-      await page.click('#submit-run');
-      const said = await outcome(page);
+      const said = await outcome(page, '#submit-run');
       expect(said.kind === 'error' && said.text.includes(`The board at ${board.address} cannot be reached`),
         `the page says "${said.text}"`);
       await shot(page, '82-board-gone.png');
+    }],
+    ['a run over the board\'s cap is not sent', async () => {
+      const offered = await page.evaluate(() => {
+        const name = FS.readdir('/moxyl/runs').find((n) => n.startsWith('daily-'));
+        FS.writeFile(`/moxyl/runs/${name}`, 'x'.repeat(64 * 1024 + 1));
+        return name;
+      });
+      const said = await outcome(page, '#submit-run');
+      expect(said.kind === 'error' && said.text === `runs/${offered} is 65537 bytes, more than a board takes (64 KiB).`,
+        `the page says "${said.text}"`);
     }],
   ];
   try {

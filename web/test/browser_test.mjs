@@ -218,10 +218,14 @@ async function unreadableRecords(browser, url) {
     // The run this visit recorded, which starting afresh must keep.
     const runs = await page.evaluate(() => FS.readdir('/moxyl/runs').filter((n) => n.startsWith('run-')));
     expect(runs.length === 1, `the visit recorded the runs ${JSON.stringify(runs)}`);
-    const cause = await page.evaluate(async () => {
+    // The names held on boards, whose tokens a board shows once, which starting afresh must keep.
+    const held = 'player http://127.0.0.1:9/ ' + '7'.repeat(64) + ' Ada\n';
+    const cause = await page.evaluate(async (text) => {
+      FS.writeFile('/moxyl/board.txt', text);
+      const kept = await Module.moxylWeb.persist('board.txt');
       FS.writeFile('/moxyl/bikehigh.sco', '"not the game\'s"\r\n');
-      return Module.moxylWeb.persist('bikehigh.sco');
-    });
+      return kept + (await Module.moxylWeb.persist('bikehigh.sco'));
+    }, held);
     expect(cause === '', `the damaged file was not stored: ${cause}`);
     await page.reload();
     await page.waitForFunction(() => window.moxylPage.state === 'ended', null, { timeout: WAIT_MS });
@@ -236,6 +240,9 @@ async function unreadableRecords(browser, url) {
     expect(/MOXYLII/.test(fields), 'the records were not made afresh');
     const after = await page.evaluate(() => FS.readdir('/moxyl/runs'));
     expect(runs.every((n) => after.includes(n)), `starting afresh lost the runs: ${JSON.stringify(after)}`);
+    await page.reload();
+    await until(page, 'the title screen after a reload', titleShown);
+    expect((await readDataFile(page, 'board.txt')) === held, 'starting afresh lost board.txt');
   });
   await context.close();
 }
