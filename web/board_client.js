@@ -292,6 +292,12 @@ window.moxylBoard = (function () {
     nameField.focus();
   }
 
+  // The form goes away with whatever of it had the focus: the keys are the game's again.
+  function hideForm() {
+    if (form.contains(document.activeElement)) document.activeElement.blur();
+    form.hidden = true;
+  }
+
   function finish() {
     busyNow = false;
     if (claimButton) claimButton.disabled = false;
@@ -329,7 +335,7 @@ window.moxylBoard = (function () {
             return fail("The name '" + given + "' is yours on " + board + ', but board.txt could not be kept (' +
                         cause + '). Its token, shown once: ' + token);
           }
-          form.hidden = true;
+          hideForm();
           busyNow = false;
           return send(pending);
         });
@@ -369,7 +375,7 @@ window.moxylBoard = (function () {
       return Promise.resolve(fail(run + ' is ' + bytes.length + ' bytes, more than a board takes (64 KiB).'));
     }
     busyNow = true;
-    form.hidden = true;
+    hideForm();
     say('Sending ' + run + ' to ' + board + ' as ' + player.name + '\u2026');
     return ask('POST', board + 'api/v1/runs',
       { Authorization: 'Bearer ' + player.token, 'Content-Type': 'text/plain' }, new Blob([bytes]))
@@ -394,6 +400,7 @@ window.moxylBoard = (function () {
 
   function wait(board, id, since) {
     var url = board + 'api/v1/runs/' + id;
+    say('Run ' + id + ' on ' + board + ': queued (0 s)');
     return new Promise(function (done) {
       function look() {
         ask('GET', url, {}, undefined).then(function (answer) {

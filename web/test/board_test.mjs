@@ -64,23 +64,25 @@ async function keepBoardFile(page, text) {
 // left by the last answer is blanked first, so that only a new one counts.
 async function outcome(page, button) {
   await page.evaluate(() => {
+    window.moxylTestLines = [];
     const p = document.getElementById('board-status');
-    if (p) {
-      p.textContent = '';
-      p.className = '';
+    if (!p) return;
+    p.textContent = '';
+    p.className = '';
+    if (!window.moxylTestWatcher) {
+      window.moxylTestWatcher = new MutationObserver(() => window.moxylTestLines.push(p.textContent));
+      window.moxylTestWatcher.observe(p, { childList: true, characterData: true, subtree: true });
     }
   });
   await page.click(button);
-  const seen = [];
   const started = Date.now();
   for (;;) {
     const line = await page.evaluate(() => {
       const p = document.getElementById('board-status');
-      return p ? { text: p.textContent, kind: p.className } : null;
+      return p && p.className ? { text: p.textContent, kind: p.className, seen: window.moxylTestLines } : null;
     });
-    if (line && !seen.includes(line.text)) seen.push(line.text);
-    if (line && line.kind) return { ...line, seen };
-    expect(Date.now() - started < WAIT_MS * 2, `no verdict came; the lines were ${JSON.stringify(seen)}`);
+    if (line) return line;
+    expect(Date.now() - started < WAIT_MS * 2, 'no verdict came');
     await pause(50);
   }
 }
@@ -171,6 +173,9 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       const sent = await (await fetch(`${board.address}runs/${runId}.keys`)).text();
       const kept = await readDataFile(page, 'runs/best-arcade-score.keys');
       expect(sent === kept, 'the board holds another recording than the kept run');
+      // The form has gone, and the keys are the game's again.
+      await press(page, 'ArrowRight');
+      expect((await counts(page)).keys === keys + 1, 'a key pressed after the claim did not reach the game');
       const ranked = await boardSays(board, 'api/v1/board?mode=arcade&kind=score');
       expect(ranked.entries.length === 1 && ranked.entries[0].player === 'Page Rider' && ranked.entries[0].run === runId,
         `the board's entries: ${JSON.stringify(ranked.entries)}`);
