@@ -243,7 +243,22 @@ window.moxylBoard = (function () {
     return made;
   }
 
+  // The panel's look, brought with the client: the page's first picture does without it.
+  var STYLE = [
+    '#board { order: 2; flex: 1 1 100%; display: flex; flex-wrap: wrap; align-items: flex-start;',
+    '  gap: 0.2em 0.8em; min-width: 0; font-size: 0.85em; }',
+    '#board p { flex: 1 1 20em; min-width: 0; margin: 0; color: #fff; overflow-wrap: anywhere; }',
+    '#board p.error, #board p.rejected { color: #f77; }',
+    '#board p.verified { color: #7f7; }',
+    '#board form { order: 3; flex: 1 1 100%; display: flex; flex-wrap: wrap; gap: 0.3em 0.8em; align-items: center; }',
+    '#board input { font: inherit; min-width: 0; max-width: 100%; background: #000; color: #fff; border: 1px solid #666; }',
+    '#board button { padding: 0 0.6em; background: #222; color: #ddd; border: 1px solid #444; border-radius: 3px; }',
+    '#board-address { width: 24em; }',
+    '#board-close { order: 2; }',
+  ].join('\n');
+
   function build(into) {
+    if (!panel) document.head.appendChild(element('style', { textContent: STYLE }));
     panel = into;
     panel.textContent = '';
     status = element('p', { id: 'board-status' });
