@@ -292,8 +292,10 @@ window.moxylBoard = (function () {
     panel.appendChild(form);
   }
 
-  function say(words, kind) {
-    panel.hidden = false;
+  // Shows `words` (as `kind`: 'error', 'verified', 'rejected' or none); a progress line
+  // (`quietly`) does not open the panel again once the player has closed it.
+  function say(words, kind, quietly) {
+    if (!quietly) panel.hidden = false;
     status.textContent = words;
     status.className = kind || '';
   }
@@ -438,7 +440,7 @@ window.moxylBoard = (function () {
             done(fail('No verdict after ' + seconds + ' s: run ' + id + ' is still waiting; see ' + url));
             return;
           }
-          say('Run ' + id + ' on ' + board + ': ' + (state || 'waiting') + ' (' + seconds + ' s)');
+          say('Run ' + id + ' on ' + board + ': ' + (state || 'waiting') + ' (' + seconds + ' s)', '', true);
           setTimeout(look, POLL_MS);
         });
       }
