@@ -2,8 +2,9 @@
 // port with a data folder of its own and verifying with the native game, while the page
 // comes from the test's own server (another origin, so every request is a cross-origin
 // one). A record's run and the ride of the day's game are offered, verified and shown
-// with the board's score; the same run again, a token the board does not know, a name
-// against the board's rules (in markup) and a board that is gone each have their words.
+// with the board's score; the same run again, a second board that takes no more runs, a
+// token the board does not know, a name against the board's rules (in markup), a board that
+// is gone and a run over the cap each have their words.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,9 +15,9 @@ import {
 } from './page_kit.mjs';
 
 // moxyl-board serve on 127.0.0.1, any free port; resolves to { child, address } once it serves.
-function startBoard(program, moxyl, data) {
+function startBoard(program, moxyl, data, args = []) {
   const child = spawn(program, ['serve', '--data', data, '--listen', '127.0.0.1:0', '--moxyl', moxyl,
-    '--verifiers', '2'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    '--verifiers', '2', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   let errors = '';
   child.stderr.on('data', (bytes) => { errors += bytes; });
   return new Promise((resolve, reject) => {
@@ -225,6 +226,29 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       await page.reload();
       await until(page, 'the title screen after the reload', titleShown);
       await page.waitForSelector('#submit-run', { state: 'visible', timeout: WAIT_MS });
+    }],
+    ['on a second board the name is claimed there, and a board that takes no more runs says to try later', async () => {
+      // One run a player every two minutes, no more.
+      const other = await startBoard(program, moxyl, path.join(scratch, 'other'), ['--runs-per-minute', '0.5']);
+      try {
+        const before = await readDataFile(page, 'board.txt');
+        await keepBoardFile(page, before.replace(`board ${board.address}`, `board ${other.address}`));
+        await page.click('#submit-run');
+        await page.waitForSelector('#board-name', { state: 'visible', timeout: WAIT_MS });
+        expect((await page.inputValue('#board-address')) === other.address, 'the form names another board');
+        await page.fill('#board-name', 'Page Rider');
+        const first = await outcome(page, '#board-claim-button');
+        expect(first.kind === 'verified' && first.text.includes(` on ${other.address}:`), `the page says "${first.text}"`);
+        const held = (await readDataFile(page, 'board.txt')).match(/^player .*$/gm);
+        expect(held.length === 2 && held.some((l) => l.startsWith(`player ${board.address} `)) &&
+          held.some((l) => l.startsWith(`player ${other.address} `)) && held[0].split(' ')[2] !== held[1].split(' ')[2],
+        `board.txt holds ${JSON.stringify(held)}`);
+        const again = await outcome(page, '#submit-run');
+        expect(again.kind === 'error' && again.text.startsWith(`The board at ${other.address} is busy: too many runs`) &&
+          again.text.endsWith('(429). Try again later.'), `the page says "${again.text}"`);
+      } finally {
+        await stopBoard(other);
+      }
     }],
     ['a token the board does not know is said so, and a name may be claimed again', async () => {
       const zeros = '0'.repeat(64);
