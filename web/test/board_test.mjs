@@ -222,9 +222,15 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       expect(kept.startsWith(`# score ${score}:`), `the board found ${score}; ${name} begins ${kept.slice(0, 60)}`);
       const run = await boardSays(board, `api/v1/runs/${id}`);
       expect(run.state === 'verified' && run.player === 'Page Rider', `the board says ${JSON.stringify(run)}`);
-      // Reloaded, the ride of the day's page offers the day's game again.
+      // Reloaded, the ride of the day's page offers the day's game again; a ride puts the
+      // offer away, and its end brings it back, whether or not that game bettered the day's.
       await page.reload();
       await until(page, 'the title screen after the reload', titleShown);
+      await page.waitForSelector('#submit-run', { state: 'visible', timeout: WAIT_MS });
+      await startRide(page);
+      expect(!(await page.isVisible('#submit-run')), 'a run is offered during a ride');
+      await crashWithKickout(page);
+      await keysUntilTitle(page);
       await page.waitForSelector('#submit-run', { state: 'visible', timeout: WAIT_MS });
     }],
     ['on a second board the name is claimed there, and a board that takes no more runs says to try later', async () => {
