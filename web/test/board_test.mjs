@@ -2,9 +2,9 @@
 // port with a data folder of its own and verifying with the native game, while the page
 // comes from the test's own server (another origin, so every request is a cross-origin
 // one). A record's run and the ride of the day's game are offered, verified and shown
-// with the board's score; the same run again, a second board that takes no more runs, a
-// token the board does not know, a name against the board's rules (in markup), a board that
-// is gone and a run over the cap each have their words.
+// with the board's score; a run it cannot reproduce, the same run again, a second board
+// that takes no more runs, a token the board does not know, a name against the board's
+// rules (in markup), a board that is gone and a run over the cap each have their words.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -201,6 +201,16 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       const said = await outcome(page, '#submit-run');
       expect(said.kind === 'error' && said.text.includes(`already on the board at ${board.address}: run ${runId}`),
         `the page says "${said.text}"`);
+    }],
+    ['a run the board cannot reproduce is rejected with the board\'s reason', async () => {
+      // The offered record's run as a recording of no game (this copy is the tab's alone: the
+      // storage keeps the real one).
+      await page.evaluate(() => FS.writeFile('/moxyl/runs/best-arcade-score.keys', 'no recording of a game\n'));
+      const said = await outcome(page, '#submit-run');
+      const found = /^Rejected: run (\d+) on (\S+): (.+)$/.exec(said.text);
+      expect(said.kind === 'rejected' && found && found[2] === board.address, `the page says "${said.text}"`);
+      const run = await boardSays(board, `api/v1/runs/${found[1]}`);
+      expect(run.state === 'rejected' && found[3] === run.reason, `the board says ${JSON.stringify(run)}`);
     }],
     ['the ride of the day\'s kept game is offered and verified', async () => {
       await page.click('#daily');
