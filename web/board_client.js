@@ -356,7 +356,12 @@ window.moxylBoard = (function () {
           busyNow = false;
           return send(pending);
         });
-      });
+      }).catch(broken);
+  }
+
+  // A fault of the page's own: said, and the button works again.
+  function broken(e) {
+    fail('The run could not be sent: ' + (e && e.message ? e.message : String(e)));
   }
 
   function fail(words) {
@@ -403,7 +408,7 @@ window.moxylBoard = (function () {
         if (answer.status === 401) {
           finish();
           return askForName(board, 'The board at ' + board + " does not know the token of '" + player.name +
-                            "' (" + refusal(answer) + '): claim a name again.', 'error');
+                            "' (401): claim a name again.", 'error');
         }
         if (answer.status === 409) {
           return fail('This run is already on the board at ' + board + (id !== null ? ': run ' + id : '') +
@@ -423,7 +428,7 @@ window.moxylBoard = (function () {
         ask('GET', url, {}, undefined).then(function (answer) {
           var seconds = Math.round((Date.now() - since) / 1000);
           if (answer.status === 0) {
-            done(fail('No verdict: run ' + id + ' on ' + board + ': ' + unreachable(board, answer)));
+            done(fail('No verdict for run ' + id + ': ' + unreachable(board, answer)));
             return;
           }
           if (answer.status !== 200 || !answer.body) {
@@ -442,7 +447,7 @@ window.moxylBoard = (function () {
           }
           say('Run ' + id + ' on ' + board + ': ' + (state || 'waiting') + ' (' + seconds + ' s)', '', true);
           setTimeout(look, POLL_MS);
-        });
+        }).catch(function (e) { done(broken(e)); });
       }
       look();
     });
@@ -458,7 +463,7 @@ window.moxylBoard = (function () {
         return Promise.resolve();
       }
       // The run as the storage holds it: first whatever the keeper has still to write.
-      return Module.moxylKeeper.settled().then(function () { return send(run); });
+      return Module.moxylKeeper.settled().then(function () { return send(run); }).catch(broken);
     },
   };
 })();
