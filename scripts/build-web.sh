@@ -26,7 +26,8 @@ fi
 mkdir -p "$WORK"
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The icon painter, a program of this machine, from the game's own build (no window, no
-# tests), and the game beside it, which the page's test asks for a native --verify.
+# tests), and the game beside it, which the page's test asks for a native --verify, with
+# the board (moxyl-board) the page's test sends its runs to.
 NATIVE=$WORK/native
 (unset EM_CACHE EM_FROZEN_CACHE
  cmake -S . -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DMOXYL_WINDOW=OFF -DMOXYL_TESTS=OFF -DMOXYL_BENCH=OFF \

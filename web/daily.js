@@ -10,6 +10,8 @@
     else if (w.indexOf('--daily=') === 0) day = decodeURIComponent(w.slice(8));
   });
   if (day !== null) document.title = 'MOXYL II - ride of the day ' + day;
+  // The day whose kept game the page may offer to the board.
+  window.moxylRideDay = day;
 
   var button = document.createElement('button');
   button.type = 'button';

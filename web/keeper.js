@@ -108,7 +108,11 @@ Module.moxylKeeper = (function () {
     },
     keep: function (name) {
       copyToGame(name);
-      return files.persist(name);
+      return files.persist(name).then(function (cause) {
+        // A record's run or the day's game, kept: the page may offer it to the board.
+        if (!cause) page.runKept(name);
+        return cause;
+      });
     },
   };
 

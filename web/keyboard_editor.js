@@ -31,17 +31,7 @@ Module.moxylKeyboardEditor = (function () {
     '#keyboard-editor input[type=file] { display: none; }' +
     // A phone held upright has no keyboard, and no room in the header for the button.
     '@media (max-width: 480px) { body.touch #keys-button { display: none; } }';
-  // A sheet of the page's own making, which a policy that allows no inline style still lets
-  // it use; a <style> element where the browser cannot make one.
-  if (typeof CSSStyleSheet === 'function' && 'adoptedStyleSheets' in document) {
-    var sheet = new CSSStyleSheet();
-    sheet.replaceSync(css);
-    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
-  } else {
-    var style = document.createElement('style');
-    style.textContent = css;
-    document.head.appendChild(style);
-  }
+  page.addStyle(css);
 
   var dialog = document.createElement('div');
   dialog.id = 'keyboard-editor';

@@ -17,6 +17,9 @@ Module.moxylFiles = (function () {
   // The player's keyboard map: kept when the data files are erased, played at once when
   // another tab saves it.
   var KEYBOARD = 'keyboard.txt';
+  // The names held on boards and their tokens, which a board shows once: kept when the data
+  // files are erased.
+  var BOARD = 'board.txt';
 
   // 'lasting': the folder is kept in IndexedDB; 'visit': it lives only as long as the page.
   var storage = 'visit';
@@ -255,17 +258,18 @@ Module.moxylFiles = (function () {
 
   // Removes every data file of the folder from the storage and from the folder, for a page
   // that cannot start with them. The recorded runs stay: runs/ and runs.txt, which sort
-  // between FOLDER/runs and FOLDER/runs0 ('.' and '/' come before '0'); and so does the
-  // player's keyboard map, which no start depends on.
+  // between FOLDER/runs and FOLDER/runs0 ('.' and '/' come before '0'); and so do the
+  // player's keyboard map and board.txt, which no start depends on.
   function eraseDataFiles() {
     fileNames().forEach(function (name) {
-      if (name === 'runs.txt' || name === KEYBOARD) return;
+      if (name === 'runs.txt' || name === KEYBOARD || name === BOARD) return;
       FS.unlink(pathOf(name));
       delete kept[name];
     });
     if (storage !== 'lasting') return Promise.resolve('');
     return change(function (files) {
-      files.delete(IDBKeyRange.bound(FOLDER + '/', pathOf(KEYBOARD), false, true));
+      files.delete(IDBKeyRange.bound(FOLDER + '/', pathOf(BOARD), false, true));
+      files.delete(IDBKeyRange.bound(pathOf(BOARD), pathOf(KEYBOARD), true, true));
       files.delete(IDBKeyRange.bound(pathOf(KEYBOARD), FOLDER + '/runs', true, true));
       files.delete(IDBKeyRange.bound(FOLDER + '/runs0', FOLDER + '/\uffff'));
     });

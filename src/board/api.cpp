@@ -194,9 +194,33 @@ void serveClip(Api& api, const Request& req, Response& res) {
     res.set_content(*gif, "image/gif");
 }
 
+bool isApi(const Request& req) {
+    return req.path.rfind("/api/v1/", 0) == 0;
+}
+
+// The game's page may be served from another origin than its board's: the API (and the
+// API alone) answers any origin. Players are known by a bearer token the page sends
+// itself, never by a cookie, so no request carries credentials and none are allowed.
+void allowOtherOrigins(const Request& req, Response& res) {
+    if (!isApi(req) || res.has_header("Access-Control-Allow-Origin")) return;
+    res.set_header("Access-Control-Allow-Origin", "*");
+    res.set_header("Access-Control-Expose-Headers", "Location, Retry-After, WWW-Authenticate");
+}
+
+// The browser's question before a POST with a token and a recording: which methods and
+// headers the API takes.
+void preflight(const Request& req, Response& res) {
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Methods", "GET, POST");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    res.set_header("Access-Control-Max-Age", "600");
+    allowOtherOrigins(req, res);
+}
+
 // Every reply: never sniffed into HTML, never framed, nothing to run. The API's replies
 // are not cached by anyone between.
 void secure(const Request& req, Response& res) {
+    allowOtherOrigins(req, res);
     auto once = [&res](const char* name, const char* value) {
         if (!res.has_header(name)) res.set_header(name, value);
     };
@@ -231,6 +255,7 @@ void addRoutes(httplib::Server& server, Api& api) {
     server.Get("/api/v1/board", guarded(api, showBoard));
     server.Get(R"(/runs/(\d{1,18})\.keys)", guarded(api, serveKeys));
     server.Get(R"(/runs/(\d{1,18})\.gif)", guarded(api, serveClip));
+    server.Options(R"(/api/v1/.*)", preflight);
     server.set_post_routing_handler(secure);
     server.set_error_handler([](const Request& req, Response& res) {
         if (res.body.empty()) {

@@ -167,6 +167,68 @@ TEST_P(HostileBoard, ServesThePageUnderAStrictPolicy) {
               "default-src 'none'; frame-ancestors 'none'");
 }
 
+// A page on another origin may use the API, and only the API: the browser's preflight for
+// a POST with a token and a recording is answered, every API reply (errors too) lets any
+// origin read it, and none allows credentials. The board's page and files stay its own.
+TEST_P(HostileBoard, LetsPagesOfOtherOriginsUseTheApiAlone) {
+    const httplib::Headers asked = {{"Origin", "http://127.0.0.1:9"},
+                                    {"Access-Control-Request-Method", "POST"},
+                                    {"Access-Control-Request-Headers", "authorization,content-type"}};
+    for (const char* path : {"/api/v1/runs", "/api/v1/players"}) {
+        auto r = server.client().Options(path, asked);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 204) << path;
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*") << path;
+        EXPECT_NE(r->get_header_value("Access-Control-Allow-Methods").find("POST"),
+                  std::string::npos);
+        std::string headers = r->get_header_value("Access-Control-Allow-Headers");
+        EXPECT_NE(headers.find("Authorization"), std::string::npos) << headers;
+        EXPECT_NE(headers.find("Content-Type"), std::string::npos) << headers;
+        EXPECT_FALSE(r->has_header("Access-Control-Allow-Credentials")) << path;
+    }
+    const httplib::Headers from = {{"Origin", "http://127.0.0.1:9"}};
+    std::string t = token("Orla");
+    httplib::Headers bad = from;
+    bad.insert({"Authorization", "Bearer " + std::string(64, '0')});
+    httplib::Headers good = from;
+    good.insert({"Authorization", "Bearer " + t});
+    struct Case {
+        const char* what;
+        httplib::Result reply;
+        int status;
+    } cases[] = {
+        {"the board", server.client().Get("/api/v1/board?mode=arcade&kind=score", from), 200},
+        {"a new player", server.client().Post("/api/v1/players", from, "{\"name\":\"Orlo\"}",
+                                              "application/json"), 201},
+        {"a run", server.client().Post("/api/v1/runs", good, "crash\n", "text/plain"), 202},
+        {"a bad token", server.client().Post("/api/v1/runs", bad, "crash\n", "text/plain"), 401},
+        {"a run sent again", server.client().Post("/api/v1/runs", good, "crash\n", "text/plain"),
+         409},
+        {"a body over the cap", server.client().Post("/api/v1/runs", good,
+                                                      std::string(64 * 1024 + 1, 'x'), "text/plain"),
+         413},
+        {"no such run", server.client().Get("/api/v1/runs/999", from), 404},
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(c.reply) << c.what;
+        EXPECT_EQ(c.reply->status, c.status) << c.what << c.reply->body;
+        EXPECT_EQ(c.reply->get_header_value("Access-Control-Allow-Origin"), "*") << c.what;
+        EXPECT_NE(c.reply->get_header_value("Access-Control-Expose-Headers").find("Retry-After"),
+                  std::string::npos)
+            << c.what;
+        EXPECT_FALSE(c.reply->has_header("Access-Control-Allow-Credentials")) << c.what;
+    }
+    for (const char* path : {"/", "/board.js", "/runs/1.keys", "/runs/1.gif"}) {
+        auto r = server.client().Get(path, from);
+        ASSERT_TRUE(r) << path;
+        EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin")) << path;
+        auto o = server.client().Options(path, asked);
+        ASSERT_TRUE(o) << path;
+        EXPECT_NE(o->status, 204) << path;
+        EXPECT_FALSE(o->has_header("Access-Control-Allow-Origin")) << path;
+    }
+}
+
 // Names that try SQL or a script are refused by the name rules, others kept as given and
 // told as JSON text; a name is unique without regard to case or width.
 TEST_P(HostileBoard, KeepsNamesSafeAndUnique) {

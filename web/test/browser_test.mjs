@@ -28,8 +28,9 @@ import { layoutAtEverySize } from './layout_test.mjs';
 import { lazyModules, keeperMissing } from './loading_test.mjs';
 import { verifiedRun } from './verify_test.mjs';
 import { rideOfTheDay } from './daily_test.mjs';
+import { submitToTheBoard } from './board_submit_test.mjs';
 import { keyboardMap, keysOnAPhone, keyboardMapInTwoTabs } from './keyboard_test.mjs';
-import { boardPage } from './board_test.mjs';
+import { boardPage } from './board_page_test.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', 'package.json'));
@@ -218,10 +219,14 @@ async function unreadableRecords(browser, url) {
     // The run this visit recorded, which starting afresh must keep.
     const runs = await page.evaluate(() => FS.readdir('/moxyl/runs').filter((n) => n.startsWith('run-')));
     expect(runs.length === 1, `the visit recorded the runs ${JSON.stringify(runs)}`);
-    const cause = await page.evaluate(async () => {
+    // The names held on boards, whose tokens a board shows once, which starting afresh must keep.
+    const held = 'player http://127.0.0.1:9/ ' + '7'.repeat(64) + ' Ada\n';
+    const cause = await page.evaluate(async (text) => {
+      FS.writeFile('/moxyl/board.txt', text);
+      const kept = await Module.moxylWeb.persist('board.txt');
       FS.writeFile('/moxyl/bikehigh.sco', '"not the game\'s"\r\n');
-      return Module.moxylWeb.persist('bikehigh.sco');
-    });
+      return kept + (await Module.moxylWeb.persist('bikehigh.sco'));
+    }, held);
     expect(cause === '', `the damaged file was not stored: ${cause}`);
     await page.reload();
     await page.waitForFunction(() => window.moxylPage.state === 'ended', null, { timeout: WAIT_MS });
@@ -236,6 +241,9 @@ async function unreadableRecords(browser, url) {
     expect(/MOXYLII/.test(fields), 'the records were not made afresh');
     const after = await page.evaluate(() => FS.readdir('/moxyl/runs'));
     expect(runs.every((n) => after.includes(n)), `starting afresh lost the runs: ${JSON.stringify(after)}`);
+    await page.reload();
+    await until(page, 'the title screen after a reload', titleShown);
+    expect((await readDataFile(page, 'board.txt')) === held, 'starting afresh lost board.txt');
   });
   await context.close();
 }
@@ -298,7 +306,7 @@ const plays = {
   playAndReload, refusedSave, unreadableRecords, withoutStorage, withoutWebAssembly, twoTabs, threeTabsAtOnce, pausing,
   overlays, phoneInPortrait, phoneInLandscape, controllers, webApp, pageAround, neitherKeyboardNorTouch,
   crashClip, lastTwentyRuns, twoTabsRuns, hiddenTabKeepsItsRun, layoutAtEverySize, lazyModules, keeperMissing, verifiedRun, rideOfTheDay, keyboardMap,
-  keysOnAPhone, keyboardMapInTwoTabs, boardPage,
+  keysOnAPhone, keyboardMapInTwoTabs, boardPage, submitToTheBoard,
 };
 try {
   for (const [name, play] of Object.entries(plays)) {

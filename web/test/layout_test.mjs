@@ -39,6 +39,7 @@ async function layout(page) {
       hint: { text: hint.textContent, scrollWidth: hint.scrollWidth, clientWidth: hint.clientWidth,
               scrollHeight: hint.scrollHeight, clientHeight: hint.clientHeight },
       clip: box('#clip'),
+      submit: box('#submit-run'),
       // The header's buttons that are shown, each with its box.
       tools: Array.from(document.querySelectorAll('header button'))
         .filter((b) => b.offsetParent !== null)
@@ -127,6 +128,37 @@ async function sizeChecks(browser, url, size) {
       expect(seen.clip.left >= 0 && seen.clip.right <= viewport.width + 0.5, `the clip's button is off the screen`);
       expect(JSON.stringify(await pictureBox(page)) === JSON.stringify(before), 'the button moved the picture');
       await shot(page, `72-${name}-clip.png`);
+      await page.evaluate(() => window.moxylPage.clipOffered(false));
+    }],
+    [`${name}: the board's button beside the clip's, and the board's answers, lie clear of the picture`, async () => {
+      const before = await pictureBox(page);
+      // A record's run kept (the real one: the board play), offered with the clip at once.
+      await page.evaluate(() => {
+        FS.writeFile('/moxyl/runs/best-arcade-score.keys', 'a kept run\n');
+        window.moxylPage.clipOffered(true);
+        window.moxylPage.runKept('runs/best-arcade-score.keys');
+      });
+      const seen = await layout(page);
+      expect(seen.clip && seen.submit, `the buttons shown: ${JSON.stringify([seen.clip, seen.submit])}`);
+      for (const button of [seen.clip, seen.submit]) {
+        expect(!overlap(button, before.canvas) && !overlap(button, before),
+          `a button ${JSON.stringify(button)} lies over the canvas ${JSON.stringify(before.canvas)}`);
+        expect(button.left >= 0 && button.right <= viewport.width + 0.5, `a button is off the screen: ${JSON.stringify(button)}`);
+      }
+      expect(!overlap(seen.clip, seen.submit), 'the two buttons lie over each other');
+      // This page's own server is no board: the client asks for a name before it sends anything.
+      if (touch) await page.tap('#submit-run');
+      else await page.click('#submit-run');
+      await page.waitForSelector('#board-name', { state: 'visible', timeout: WAIT_MS });
+      const after = await pictureBox(page);
+      const parts = await page.evaluate(() => Array.from(document.querySelectorAll('#board button, #board input, #board p'),
+        (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; }));
+      for (const part of parts) {
+        expect(!overlap(part, after.canvas), `the board's ${JSON.stringify(part)} lies over the canvas ${JSON.stringify(after.canvas)}`);
+        expect(part.left >= -0.5 && part.right <= viewport.width + 0.5, `the board's ${JSON.stringify(part)} is off the screen`);
+      }
+      await shot(page, `73-${name}-board.png`);
+      await page.click('#board-close');
       await page.evaluate(() => window.moxylPage.clipOffered(false));
     }],
   ];

@@ -1,13 +1,14 @@
 // What the page loads before its first picture: the page, moxyl.js and moxyl.wasm, and
 // nothing more. The run keeper (moxyl-keeper.*) loads once the picture is up, the clip
 // maker (moxyl-clip.*) when the first clip is asked for, the watch (watch.js, moxyl-watch.*)
-// only on a page that watches a run, and the service worker fetches them for offline play
-// only after the first picture too.
+// only on a page that watches a run, the board client (board_client.js) when a run is first
+// submitted, and the service worker fetches them for offline play only after the first
+// picture too.
 import {
   WAIT_MS, until, titleShown, check, expect, openGame, notices, runsSettled, requestsSeen, startRide, counts, pause,
 } from './page_kit.mjs';
 
-const LAZY = /^\/(moxyl-(keeper|clip|watch)\.(js|wasm)|watch\.js)$/;
+const LAZY = /^\/(moxyl-(keeper|clip|watch)\.(js|wasm)|watch\.js|board_client\.js)$/;
 
 // The first picture's moment on the server's clock (Date.now()).
 async function firstPictureAt(page) {
@@ -73,6 +74,7 @@ export async function lazyModules(browser, url) {
     const pageFetched = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname));
     expect(!pageFetched.some((n) => n.startsWith('/moxyl-clip.')) && !(await counts(page)).clipMaker,
       `the page fetched the clip maker: ${JSON.stringify(pageFetched)}`);
+    expect(!pageFetched.includes('/board_client.js'), 'the page fetched the board client unasked');
   });
   await context.close();
 }

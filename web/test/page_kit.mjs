@@ -7,6 +7,12 @@ import path from 'node:path';
 // The longest any one thing may take to appear, however slow the machine.
 export const WAIT_MS = 30000;
 
+// A program of this machine that the page's build made beside its icon painter (moxyl,
+// moxyl-board).
+export function nativeProgram(pageFolder, name) {
+  return path.resolve(pageFolder, '..', 'web-build', 'native', name);
+}
+
 // --- The page, served as a web server would ---------------------------------------
 
 export const TYPES = {

@@ -7,12 +7,12 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
   titleShown, until, check, expect, press, openGame, startRide, landStandingJump, crashWithKickout,
-  keysUntilTitle, readDataFile, decodeRecords, checkSteps,
+  keysUntilTitle, readDataFile, decodeRecords, checkSteps, nativeProgram,
 } from './page_kit.mjs';
 
 // The native program: MOXYL, or the one the page's build made beside its icon painter.
 function nativeMoxyl(pageFolder) {
-  return process.env.MOXYL || path.resolve(pageFolder, '..', 'web-build', 'native', 'moxyl');
+  return process.env.MOXYL || nativeProgram(pageFolder, 'moxyl');
 }
 
 // The parts of a verdict that a PC and the page must agree on (the reason names the file
