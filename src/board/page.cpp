@@ -41,7 +41,7 @@ const char* const css =
 a { color: #8cf; }
 table { border-collapse: collapse; margin-top: 1em; }
 th, td { padding: 0.3em 0.8em; border-bottom: 1px solid #333; text-align: left; }
-td.digest { font-family: monospace; font-size: 80%; }
+td.digest { font-family: monospace; font-size: 80%; max-width: 17em; overflow-wrap: anywhere; }
 nav label { margin-right: 1em; }
 )css";
 
