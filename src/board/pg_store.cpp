@@ -136,6 +136,7 @@ PgStore::PgStore(const std::string& uri, int connections) : pool_(std::make_uniq
         // Two processes starting at once make the schema one after the other.
         w.exec("SELECT pg_advisory_xact_lock(7315003)");
         w.exec(schemaSql(Dialect::postgresql));
+        w.exec(fillBestsSql);
         return 0;
     });
 }
@@ -239,12 +240,18 @@ Finish PgStore::finish(const Claim& claim, const Outcome& outcome, Seconds now) 
             outcome.rules, int{outcome.master}, int{outcome.scriptedByPass}, duplicateOf, now,
             claim.id);
         if (verified) {
-            for (const Entry& e : outcome.entries)
+            // Bests in the boards' order: two runs of one player finishing at once wait for
+            // each other's rows in one order, never in a circle.
+            for (const Entry& e : boardOrder(outcome.entries)) {
                 w.exec_params(
                     "INSERT INTO entries(run_id, player_id, mode, kind, master, day, score, "
                     "speed, fastest, trick) VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10)",
                     claim.id, player, e.mode, e.kind, int{outcome.master}, day, e.score, e.speed,
                     int{e.fastest}, e.trick);
+                for (const std::string& board : {std::string(), day})
+                    w.exec_params(keepBestSql, e.mode, e.kind, int{outcome.master}, board, player,
+                                  claim.id, e.score);
+            }
         }
         return first ? Finish::duplicate : Finish::done;
     });

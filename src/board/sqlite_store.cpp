@@ -120,7 +120,13 @@ SqliteStore::SqliteStore(const std::string& file) : file_(file) {
         // Every commit reaches the disk before it returns: a 202 means the run is kept.
         exec(db_, file_, "PRAGMA synchronous=FULL");
         exec(db_, file_, "PRAGMA foreign_keys=ON");
-        exec(db_, file_, schemaSql(Dialect::sqlite).c_str());
+        {
+            // Two processes opening one folder at once make the schema one after the other.
+            Transaction tx(db_, file_);
+            exec(db_, file_, schemaSql(Dialect::sqlite).c_str());
+            exec(db_, file_, fillBestsSql);
+            tx.commit();
+        }
         // A second connection for reading: in WAL mode it reads the last commit while a
         // write (and its fsync) is under way, so the board's pages never queue behind a
         // flood of submissions.
@@ -270,7 +276,7 @@ Finish SqliteStore::finish(const Claim& claim, const Outcome& outcome, Seconds n
     st.bind(10, now).bind(11, claim.id);
     st.run();
     if (verified) {
-        for (const Entry& e : outcome.entries) {
+        for (const Entry& e : boardOrder(outcome.entries)) {
             Statement add(db_, file_,
                           "INSERT INTO entries(run_id, player_id, mode, kind, master, day, "
                           "score, speed, fastest, trick) VALUES(?,?,?,?,?,?,?,?,?,?)");
@@ -278,6 +284,12 @@ Finish SqliteStore::finish(const Claim& claim, const Outcome& outcome, Seconds n
             add.bind(5, std::int64_t{outcome.master}).bind(6, day).bind(7, e.score);
             add.bind(8, std::int64_t{e.speed}).bind(9, std::int64_t{e.fastest}).bind(10, e.trick);
             add.run();
+            for (const std::string& board : {std::string(), day}) {
+                Statement best(db_, file_, keepBestSql);
+                best.bind(1, e.mode).bind(2, e.kind).bind(3, std::int64_t{outcome.master});
+                best.bind(4, board).bind(5, player).bind(6, claim.id).bind(7, e.score);
+                best.run();
+            }
         }
     }
     tx.commit();
