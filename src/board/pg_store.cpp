@@ -119,7 +119,8 @@ struct PgStore::Pool {
             } catch (const pqxx::failure& e) {
                 // A statement failed: the connection is fine for the next one.
                 give(c && c->is_open() ? std::move(c) : nullptr);
-                throw StoreError(where + ": " + e.what());
+                throw StoreError(where + ": " + e.what(),
+                                 dynamic_cast<const pqxx::disk_full*>(&e) != nullptr);
             } catch (...) {
                 give(nullptr);
                 throw;

@@ -65,7 +65,8 @@ private:
         if (rc != SQLITE_OK) fail("binding");
     }
     [[noreturn]] void fail(const char* what) {
-        throw StoreError(file_ + ": " + what + ": " + sqlite3_errmsg(db_));
+        throw StoreError(file_ + ": " + what + ": " + sqlite3_errmsg(db_),
+                         sqlite3_errcode(db_) == SQLITE_FULL);
     }
     sqlite3* db_;
     const std::string& file_;
@@ -74,10 +75,10 @@ private:
 
 void exec(sqlite3* db, const std::string& file, const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
         std::string why = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
-        throw StoreError(file + ": " + why);
+        throw StoreError(file + ": " + why, (rc & 0xff) == SQLITE_FULL);
     }
 }
 
