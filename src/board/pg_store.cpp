@@ -216,12 +216,13 @@ Finish PgStore::finish(const Claim& claim, const Outcome& outcome, Seconds now) 
     // unique index, fails, and runs again here, when it sees the first on the board.
     return pool_->transact([&](pqxx::work& w) {
         auto mine = w.exec_params(
-            "SELECT day, player_id FROM runs WHERE id=$1 AND state='verifying' AND lease=$2 "
-            "FOR UPDATE",
+            "SELECT day, player_id, submitted_at FROM runs WHERE id=$1 AND state='verifying' AND "
+            "lease=$2 FOR UPDATE",
             claim.id, claim.lease);
         if (mine.empty()) return Finish::lost;
         std::string day = text(mine[0][0]);
         auto player = mine[0][1].as<std::int64_t>();
+        auto submittedAt = mine[0][2].as<std::int64_t>();
         std::optional<std::int64_t> first;
         if (outcome.verified) {
             auto same = w.exec_params("SELECT id FROM runs WHERE state='verified' AND digest=$1",
@@ -251,7 +252,9 @@ Finish PgStore::finish(const Claim& claim, const Outcome& outcome, Seconds now) 
                     int{e.fastest}, e.trick);
                 for (const std::string& board : {std::string(), day})
                     w.exec_params(keepBestSql, e.mode, e.kind, int{outcome.master}, board, player,
-                                  claim.id, e.score);
+                                  claim.id, e.score, e.speed, int{e.fastest}, e.trick,
+                                  int{outcome.scriptedByPass}, submittedAt, outcome.digest,
+                                  outcome.program, outcome.rules);
             }
         }
         return first ? Finish::duplicate : Finish::done;

@@ -205,13 +205,16 @@ struct Ride {
     bool master = false;
 };
 
-// A line as the tests compare it: who, which run, and what the line shows of its entry.
-using Line = std::tuple<std::string, std::int64_t, std::int64_t, int, std::string>;
+// A line as the tests compare it: who, which run, what the line shows of its entry (score,
+// speed, trick) and of its run (digest, when, scripted by pass, verifier).
+using Line = std::tuple<std::string, std::int64_t, std::int64_t, int, std::string, std::string,
+                        board::Seconds, bool, std::string>;
 
 std::vector<Line> linesOf(const std::vector<board::BoardLine>& lines) {
     std::vector<Line> out;
     for (const auto& l : lines)
-        out.emplace_back(l.player, l.run, l.entry.score, l.entry.speed, l.entry.trick);
+        out.emplace_back(l.player, l.run, l.entry.score, l.entry.speed, l.entry.trick, l.digest,
+                         l.submittedAt, l.scriptedByPass, l.program);
     return out;
 }
 
@@ -243,6 +246,8 @@ protected:
     // plus one; speed i + 1 and a trick naming i, so that a line shows whose entry it holds.
     Outcome outcomeOf(std::size_t i) const {
         Outcome o = verified(digestOf(i), rides[i].score, rides[i].master);
+        o.program = programOf(i);
+        o.scriptedByPass = i % 3 == 0;
         o.entries[0].speed = static_cast<int>(i) + 1;
         o.entries.push_back({"arcade", "trick", rides[i].score + 1, static_cast<int>(i) + 1, false,
                              "{\"ride\":" + std::to_string(i) + "}"});
@@ -250,6 +255,7 @@ protected:
         if (i % 2) std::swap(o.entries[0], o.entries[1]);
         return o;
     }
+    static std::string programOf(std::size_t i) { return "2.1." + std::to_string(i); }
     static std::string digestOf(std::size_t i) {
         std::string n = std::to_string(i);
         return std::string(64 - n.size(), 'b') + n;
@@ -281,7 +287,8 @@ protected:
             bool trick = kind == "trick";
             out.emplace_back(names[rides[i].who], ids[i], rides[i].score + (trick ? 1 : 0),
                              static_cast<int>(i) + 1,
-                             trick ? "{\"ride\":" + std::to_string(i) + "}" : "");
+                             trick ? "{\"ride\":" + std::to_string(i) + "}" : "", digestOf(i),
+                             1000 + rides[i].day * 86400, i % 3 == 0, programOf(i));
         }
         return out;
     }
