@@ -113,9 +113,8 @@ class SqliteStore::Reader {
 public:
     explicit Reader(SqliteStore& store) : store_(store) {
         std::unique_lock lock(store.readMutex_);
-        store.readerFreed_.wait(lock, [&] {
-            return !store.idleReaders_.empty() || store.readers_ < maxReaders;
-        });
+        store.readerFreed_.wait(
+            lock, [&] { return !store.idleReaders_.empty() || store.readers_ < maxReaders; });
         if (!store.idleReaders_.empty()) {
             db_ = store.idleReaders_.back();
             store.idleReaders_.pop_back();

@@ -65,8 +65,7 @@ private:
     std::vector<BoardLine> readBoard(const BoardQuery& query);
     std::atomic<std::uint64_t> bestsVersion_{0};  // one more for each finish that changed bests
     std::mutex boardsMutex_;
-    std::map<std::tuple<std::string, std::string, bool, std::optional<std::string>, int>,
-             KeptBoard>
+    std::map<std::tuple<std::string, std::string, bool, std::optional<std::string>, int>, KeptBoard>
         boards_;
 };
 

@@ -91,14 +91,13 @@ void VerifyPool::verify(const Claim& claim) {
         try {
             f = store_.finish(claim, outcome, nowSeconds());
             if (tries > 1)
-                std::cerr << "moxyl-board: run " << claim.id << ": outcome stored at try "
-                          << tries << "\n";
+                std::cerr << "moxyl-board: run " << claim.id << ": outcome stored at try " << tries
+                          << "\n";
             break;
         } catch (const std::exception& e) {
             if (tries == 1)
                 std::cerr << "moxyl-board: run " << claim.id
-                          << ": keeping the outcome until the store takes it: " << e.what()
-                          << "\n";
+                          << ": keeping the outcome until the store takes it: " << e.what() << "\n";
             std::unique_lock lock(mutex_);
             auto stopping = [this] { return stopping_.load(); };
             if (stopped_.wait_for(lock, std::chrono::seconds(1), stopping)) return;
@@ -109,8 +108,7 @@ void VerifyPool::verify(const Claim& claim) {
                        : outcome.verified       ? "verified"
                                                 : "rejected";
     std::cerr << "moxyl-board: run " << claim.id << " " << what
-              << (outcome.verified || f == Finish::lost ? "" : " (" + outcome.reason + ")")
-              << "\n";
+              << (outcome.verified || f == Finish::lost ? "" : " (" + outcome.reason + ")") << "\n";
     if (f == Finish::done && outcome.verified) makeClip(claim);
 }
 

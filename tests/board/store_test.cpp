@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <pqxx/pqxx>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pqxx/pqxx>
 #include <thread>
 #include <tuple>
 
@@ -300,8 +299,8 @@ protected:
     void expectEveryBoard(const std::vector<bool>& finished, board::Store& on) {
         for (bool master : {false, true})
             for (const char* kind : {"score", "trick"})
-                for (std::optional<int> day : {std::optional<int>(), std::optional<int>(0),
-                                               std::optional<int>(1)})
+                for (std::optional<int> day :
+                     {std::optional<int>(), std::optional<int>(0), std::optional<int>(1)})
                     EXPECT_EQ(linesOf(on.board(query("arcade", kind, master, dayName(day)))),
                               expected(finished, kind, day, master))
                         << kind << (master ? " master" : "") << " day "
@@ -448,12 +447,12 @@ void pgExec(const std::string& uri, const std::string& sql) {
 }
 
 const auto stores = testing::Values(
-        Factory{"sqlite", [](const std::string& folder) { return folder + "/board.sqlite"; },
-                [](const std::string& file) { return std::make_unique<board::SqliteStore>(file); },
-                sqliteExec},
-        Factory{"postgresql", [](const std::string&) { return PgCluster::shared().newDatabase(); },
-                [](const std::string& uri) { return std::make_unique<board::PgStore>(uri); },
-                pgExec, PgCluster::missing});
+    Factory{"sqlite", [](const std::string& folder) { return folder + "/board.sqlite"; },
+            [](const std::string& file) { return std::make_unique<board::SqliteStore>(file); },
+            sqliteExec},
+    Factory{"postgresql", [](const std::string&) { return PgCluster::shared().newDatabase(); },
+            [](const std::string& uri) { return std::make_unique<board::PgStore>(uri); }, pgExec,
+            PgCluster::missing});
 const auto storeName = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, stores, storeName);
 INSTANTIATE_TEST_SUITE_P(Stores, BestsTest, stores, storeName);
