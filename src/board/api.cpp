@@ -231,7 +231,8 @@ void secure(const Request& req, Response& res) {
     if (req.path.rfind("/api/", 0) == 0) once("Cache-Control", "no-store");
 }
 
-// A handler whose store fails answers 503 and the server goes on.
+// A handler whose store fails answers 503 and the server goes on. A full disk is 503 too
+// (not 507): the run is fine and the board will take it once it has room.
 template <typename F>
 httplib::Server::Handler guarded(Api& api, F f) {
     return [&api, f](const Request& req, Response& res) {
@@ -240,8 +241,10 @@ httplib::Server::Handler guarded(Api& api, F f) {
         } catch (const StoreError& e) {
             std::cerr << "moxyl-board: " << req.method << " " << req.path << ": " << e.what()
                       << "\n";
-            res.set_header("Retry-After", "5");
-            fail(res, 503, "the board's store is unavailable; try again soon");
+            res.set_header("Retry-After", e.diskFull ? "60" : "5");
+            fail(res, 503,
+                 e.diskFull ? "the board's disk is full; nothing was stored, try again later"
+                            : "the board's store is unavailable; try again soon");
         }
     };
 }

@@ -119,7 +119,8 @@ struct PgStore::Pool {
             } catch (const pqxx::failure& e) {
                 // A statement failed: the connection is fine for the next one.
                 give(c && c->is_open() ? std::move(c) : nullptr);
-                throw StoreError(where + ": " + e.what());
+                throw StoreError(where + ": " + e.what(),
+                                 dynamic_cast<const pqxx::disk_full*>(&e) != nullptr);
             } catch (...) {
                 give(nullptr);
                 throw;
@@ -136,6 +137,7 @@ PgStore::PgStore(const std::string& uri, int connections) : pool_(std::make_uniq
         // Two processes starting at once make the schema one after the other.
         w.exec("SELECT pg_advisory_xact_lock(7315003)");
         w.exec(schemaSql(Dialect::postgresql));
+        w.exec(fillBestsSql);
         return 0;
     });
 }
@@ -214,12 +216,13 @@ Finish PgStore::finish(const Claim& claim, const Outcome& outcome, Seconds now) 
     // unique index, fails, and runs again here, when it sees the first on the board.
     return pool_->transact([&](pqxx::work& w) {
         auto mine = w.exec_params(
-            "SELECT day, player_id FROM runs WHERE id=$1 AND state='verifying' AND lease=$2 "
-            "FOR UPDATE",
+            "SELECT day, player_id, submitted_at FROM runs WHERE id=$1 AND state='verifying' AND "
+            "lease=$2 FOR UPDATE",
             claim.id, claim.lease);
         if (mine.empty()) return Finish::lost;
         std::string day = text(mine[0][0]);
         auto player = mine[0][1].as<std::int64_t>();
+        auto submittedAt = mine[0][2].as<std::int64_t>();
         std::optional<std::int64_t> first;
         if (outcome.verified) {
             auto same = w.exec_params("SELECT id FROM runs WHERE state='verified' AND digest=$1",
@@ -239,12 +242,20 @@ Finish PgStore::finish(const Claim& claim, const Outcome& outcome, Seconds now) 
             outcome.rules, int{outcome.master}, int{outcome.scriptedByPass}, duplicateOf, now,
             claim.id);
         if (verified) {
-            for (const Entry& e : outcome.entries)
+            // Bests in the boards' order: two runs of one player finishing at once wait for
+            // each other's rows in one order, never in a circle.
+            for (const Entry& e : boardOrder(outcome.entries)) {
                 w.exec_params(
                     "INSERT INTO entries(run_id, player_id, mode, kind, master, day, score, "
                     "speed, fastest, trick) VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10)",
                     claim.id, player, e.mode, e.kind, int{outcome.master}, day, e.score, e.speed,
                     int{e.fastest}, e.trick);
+                for (const std::string& board : {std::string(), day})
+                    w.exec_params(keepBestSql, e.mode, e.kind, int{outcome.master}, board, player,
+                                  claim.id, e.score, e.speed, int{e.fastest}, e.trick,
+                                  int{outcome.scriptedByPass}, submittedAt, outcome.digest,
+                                  outcome.program, outcome.rules);
+            }
         }
         return first ? Finish::duplicate : Finish::done;
     });

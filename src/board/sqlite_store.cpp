@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include "board/clock.h"
 #include "board/schema.h"
 
@@ -65,7 +67,8 @@ private:
         if (rc != SQLITE_OK) fail("binding");
     }
     [[noreturn]] void fail(const char* what) {
-        throw StoreError(file_ + ": " + what + ": " + sqlite3_errmsg(db_));
+        throw StoreError(file_ + ": " + what + ": " + sqlite3_errmsg(db_),
+                         sqlite3_errcode(db_) == SQLITE_FULL);
     }
     sqlite3* db_;
     const std::string& file_;
@@ -74,10 +77,10 @@ private:
 
 void exec(sqlite3* db, const std::string& file, const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
         std::string why = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
-        throw StoreError(file + ": " + why);
+        throw StoreError(file + ": " + why, (rc & 0xff) == SQLITE_FULL);
     }
 }
 
@@ -104,7 +107,65 @@ private:
 
 }  // namespace
 
+// One of the read-only connections, an idle one or a new one while there are fewer than
+// maxReaders, else the first given back; given back at the end.
+class SqliteStore::Reader {
+public:
+    explicit Reader(SqliteStore& store) : store_(store) {
+        std::unique_lock lock(store.readMutex_);
+        store.readerFreed_.wait(
+            lock, [&] { return !store.idleReaders_.empty() || store.readers_ < maxReaders; });
+        if (!store.idleReaders_.empty()) {
+            db_ = store.idleReaders_.back();
+            store.idleReaders_.pop_back();
+            return;
+        }
+        ++store.readers_;
+        lock.unlock();
+        try {
+            db_ = store.openReader();
+        } catch (...) {
+            lock.lock();
+            --store.readers_;
+            store.readerFreed_.notify_one();
+            throw;
+        }
+    }
+    ~Reader() {
+        std::lock_guard lock(store_.readMutex_);
+        store_.idleReaders_.push_back(db_);
+        store_.readerFreed_.notify_one();
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    sqlite3* db() const { return db_; }
+
+private:
+    SqliteStore& store_;
+    sqlite3* db_ = nullptr;
+};
+
+// In WAL mode a reader reads the last commit while a write (and its fsync) is under way,
+// so the board's pages never queue behind a flood of submissions.
+sqlite3* SqliteStore::openReader() {
+    sqlite3* reader = nullptr;
+    int rc = sqlite3_open_v2(file_.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string why = reader ? sqlite3_errmsg(reader) : sqlite3_errstr(rc);
+        sqlite3_close(reader);
+        throw StoreError(file_ + ": " + why);
+    }
+    sqlite3_busy_timeout(reader, 5000);
+    return reader;
+}
+
 SqliteStore::SqliteStore(const std::string& file) : file_(file) {
+    // SQLite counts its memory under one lock for the whole process, which every statement
+    // of every connection takes at each allocation; nothing here reads the counts. Set
+    // before SQLite's first use (later it is refused, and the counting stays).
+    static const int uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)uncounted;
     int rc = sqlite3_open_v2(file.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
@@ -120,26 +181,25 @@ SqliteStore::SqliteStore(const std::string& file) : file_(file) {
         // Every commit reaches the disk before it returns: a 202 means the run is kept.
         exec(db_, file_, "PRAGMA synchronous=FULL");
         exec(db_, file_, "PRAGMA foreign_keys=ON");
-        exec(db_, file_, schemaSql(Dialect::sqlite).c_str());
-        // A second connection for reading: in WAL mode it reads the last commit while a
-        // write (and its fsync) is under way, so the board's pages never queue behind a
-        // flood of submissions.
-        rc = sqlite3_open_v2(file.c_str(), &reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
-        if (rc != SQLITE_OK)
-            throw StoreError(file + ": " +
-                             (reader_ ? sqlite3_errmsg(reader_) : sqlite3_errstr(rc)));
-        sqlite3_busy_timeout(reader_, 5000);
+        {
+            // Two processes opening one folder at once make the schema one after the other.
+            Transaction tx(db_, file_);
+            exec(db_, file_, schemaSql(Dialect::sqlite).c_str());
+            exec(db_, file_, fillBestsSql);
+            tx.commit();
+        }
+        // The first reader at once, so that a file it cannot read fails here.
+        idleReaders_.push_back(openReader());
+        readers_ = 1;
     } catch (...) {
-        sqlite3_close(reader_);
         sqlite3_close(db_);
-        reader_ = db_ = nullptr;
+        db_ = nullptr;
         throw;
     }
 }
 
 SqliteStore::~SqliteStore() {
-    sqlite3_close(reader_);
+    for (sqlite3* reader : idleReaders_) sqlite3_close(reader);
     sqlite3_close(db_);
 }
 
@@ -233,14 +293,16 @@ Finish SqliteStore::finish(const Claim& claim, const Outcome& outcome, Seconds n
     Transaction tx(db_, file_);
     std::string day;
     std::int64_t player = 0;
+    Seconds submittedAt = 0;
     {
         Statement mine(db_, file_,
-                       "SELECT day, player_id FROM runs WHERE id=? AND state='verifying' AND "
-                       "lease=?");
+                       "SELECT day, player_id, submitted_at FROM runs WHERE id=? AND "
+                       "state='verifying' AND lease=?");
         mine.bind(1, claim.id).bind(2, claim.lease);
         if (!mine.step()) return Finish::lost;
         day = mine.text(0);
         player = mine.integer(1);
+        submittedAt = mine.integer(2);
     }
     std::optional<std::int64_t> first;
     if (outcome.verified) {
@@ -269,8 +331,9 @@ Finish SqliteStore::finish(const Claim& claim, const Outcome& outcome, Seconds n
         st.null(9);
     st.bind(10, now).bind(11, claim.id);
     st.run();
+    bool bestsChanged = false;
     if (verified) {
-        for (const Entry& e : outcome.entries) {
+        for (const Entry& e : boardOrder(outcome.entries)) {
             Statement add(db_, file_,
                           "INSERT INTO entries(run_id, player_id, mode, kind, master, day, "
                           "score, speed, fastest, trick) VALUES(?,?,?,?,?,?,?,?,?,?)");
@@ -278,9 +341,21 @@ Finish SqliteStore::finish(const Claim& claim, const Outcome& outcome, Seconds n
             add.bind(5, std::int64_t{outcome.master}).bind(6, day).bind(7, e.score);
             add.bind(8, std::int64_t{e.speed}).bind(9, std::int64_t{e.fastest}).bind(10, e.trick);
             add.run();
+            for (const std::string& board : {std::string(), day}) {
+                Statement best(db_, file_, keepBestSql);
+                best.bind(1, e.mode).bind(2, e.kind).bind(3, std::int64_t{outcome.master});
+                best.bind(4, board).bind(5, player).bind(6, claim.id).bind(7, e.score);
+                best.bind(8, std::int64_t{e.speed}).bind(9, std::int64_t{e.fastest});
+                best.bind(10, e.trick).bind(11, std::int64_t{outcome.scriptedByPass});
+                best.bind(12, submittedAt).bind(13, outcome.digest).bind(14, outcome.program);
+                best.bind(15, std::int64_t{outcome.rules});
+                best.run();
+                bestsChanged = bestsChanged || sqlite3_changes(db_) > 0;
+            }
         }
     }
     tx.commit();
+    if (bestsChanged) ++bestsVersion_;
     return first ? Finish::duplicate : Finish::done;
 }
 
@@ -307,8 +382,8 @@ std::optional<RunRecord> SqliteStore::run(std::int64_t id) {
 }
 
 std::optional<std::string> SqliteStore::keys(std::int64_t id) {
-    std::lock_guard lock(readMutex_);
-    Statement st(reader_, file_, "SELECT keys FROM runs WHERE id = ?");
+    Reader reader(*this);
+    Statement st(reader.db(), file_, "SELECT keys FROM runs WHERE id = ?");
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     return st.text(0);
@@ -330,8 +405,27 @@ std::optional<std::string> SqliteStore::clip(std::int64_t id) {
 }
 
 std::vector<BoardLine> SqliteStore::board(const BoardQuery& q) {
-    std::lock_guard lock(readMutex_);
-    Statement st(reader_, file_, boardSql);
+    auto key = std::make_tuple(q.mode, q.kind, q.master, q.day, q.limit);
+    std::uint64_t version = bestsVersion_;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(boardsMutex_);
+        auto at = boards_.find(key);
+        if (at != boards_.end() && at->second.version == version &&
+            now - at->second.read < boardKept)
+            return at->second.lines;
+    }
+    std::vector<BoardLine> lines = readBoard(q);
+    std::lock_guard lock(boardsMutex_);
+    // Any valid day may be asked for: the boards kept are few.
+    if (boards_.size() >= 64) boards_.clear();
+    boards_[key] = KeptBoard{version, now, lines};
+    return lines;
+}
+
+std::vector<BoardLine> SqliteStore::readBoard(const BoardQuery& q) {
+    Reader reader(*this);
+    Statement st(reader.db(), file_, boardSql);
     st.bind(1, q.mode).bind(2, q.kind).bind(3, std::int64_t{q.master});
     if (q.day)
         st.bind(4, *q.day);

@@ -2,9 +2,15 @@
 // synchronous=FULL, so that a run acknowledged is on disk whatever happens next.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "board/store.h"
 
@@ -36,8 +42,31 @@ private:
     std::string file_;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;  // one connection, one transaction at a time
-    sqlite3* reader_ = nullptr;  // the board and recordings, read beside the writes
+    // Read-only connections for the board and the recordings, read beside the writes: made
+    // as readers come at once (up to maxReaders), each used by one reader at a time.
+    class Reader;
+    static constexpr std::size_t maxReaders = 8;
     std::mutex readMutex_;
+    std::condition_variable readerFreed_;
+    std::vector<sqlite3*> idleReaders_;
+    std::size_t readers_ = 0;
+    sqlite3* openReader();
+
+    // The boards as last read, each until a run of this store changes a best, and at most
+    // boardKept (a run ranked by another process on the same file shows within it). A
+    // board read from the file waits on the writes of a flood of submissions now and then;
+    // kept, it is read again a few times a second at most.
+    static constexpr std::chrono::milliseconds boardKept{1000};
+    struct KeptBoard {
+        std::uint64_t version = 0;
+        std::chrono::steady_clock::time_point read;
+        std::vector<BoardLine> lines;
+    };
+    std::vector<BoardLine> readBoard(const BoardQuery& query);
+    std::atomic<std::uint64_t> bestsVersion_{0};  // one more for each finish that changed bests
+    std::mutex boardsMutex_;
+    std::map<std::tuple<std::string, std::string, bool, std::optional<std::string>, int>, KeptBoard>
+        boards_;
 };
 
 }  // namespace board

@@ -20,7 +20,9 @@ namespace board {
 inline constexpr int maxAttempts = 3;
 
 struct StoreError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit StoreError(const std::string& what, bool full = false)
+        : std::runtime_error(what), diskFull(full) {}
+    bool diskFull;  // the store's disk had no room for the write: it may take it later
 };
 
 // Seconds since 1970, UTC.

@@ -40,8 +40,12 @@ VerifyPool::VerifyPool(Store& store, VerifierOptions options, int threads)
 }
 
 VerifyPool::~VerifyPool() {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
     wake_.notify_all();
+    stopped_.notify_all();
     for (auto& t : threads_) t.join();
 }
 
@@ -79,21 +83,33 @@ void VerifyPool::verify(const Claim& claim) {
         return;
     }
     Outcome outcome = judge(child, options_.limits);
-    try {
-        Finish f = store_.finish(claim, outcome, nowSeconds());
-        const char* what = f == Finish::lost        ? "lost its lease; left to its new verifier"
-                           : f == Finish::duplicate ? "rejected: a run already on the board"
-                           : outcome.verified       ? "verified"
-                                                    : "rejected";
-        std::cerr << "moxyl-board: run " << claim.id << " " << what
-                  << (outcome.verified || f == Finish::lost ? "" : " (" + outcome.reason + ")")
-                  << "\n";
-        if (f == Finish::done && outcome.verified) makeClip(claim);
-    } catch (const std::exception& e) {
-        // The store is away or full: the lease runs out and the run is taken again.
-        std::cerr << "moxyl-board: run " << claim.id << ": keeping the outcome: " << e.what()
-                  << "\n";
+    // The store away or its disk full says nothing of the run: the outcome is kept here and
+    // stored once the store takes it (or, if this verifier stops first, the lease runs out
+    // and the run is taken again).
+    Finish f{};
+    for (int tries = 1;; ++tries) {
+        try {
+            f = store_.finish(claim, outcome, nowSeconds());
+            if (tries > 1)
+                std::cerr << "moxyl-board: run " << claim.id << ": outcome stored at try " << tries
+                          << "\n";
+            break;
+        } catch (const std::exception& e) {
+            if (tries == 1)
+                std::cerr << "moxyl-board: run " << claim.id
+                          << ": keeping the outcome until the store takes it: " << e.what() << "\n";
+            std::unique_lock lock(mutex_);
+            auto stopping = [this] { return stopping_.load(); };
+            if (stopped_.wait_for(lock, std::chrono::seconds(1), stopping)) return;
+        }
     }
+    const char* what = f == Finish::lost        ? "lost its lease; left to its new verifier"
+                       : f == Finish::duplicate ? "rejected: a run already on the board"
+                       : outcome.verified       ? "verified"
+                                                : "rejected";
+    std::cerr << "moxyl-board: run " << claim.id << " " << what
+              << (outcome.verified || f == Finish::lost ? "" : " (" + outcome.reason + ")") << "\n";
+    if (f == Finish::done && outcome.verified) makeClip(claim);
 }
 
 void VerifyPool::makeClip(const Claim& claim) {

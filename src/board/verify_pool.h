@@ -41,6 +41,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable stopped_;  // for a verifier waiting to store an outcome
     std::vector<std::thread> threads_;
 };
 
