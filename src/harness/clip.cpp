@@ -122,6 +122,7 @@ public:
         EGifSetGifVersion(gif_, true);
         base_.assign(kPixelsPerPage, 0);
         shown_.assign(kPixelsPerPage, 0);
+        seen_.assign(kPixelsPerPage, 0);
         return true;
     }
 
@@ -134,13 +135,19 @@ public:
             global_ = palette;
             if (!writeHeader(error)) return false;
             takePending(tick, page, palette, Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
+            lastPage_ = page;
+            lastPalette_ = palette;
             return true;
         }
-        bool changed = false;
-        for (int i = 0; i < kPixelsPerPage && !changed; ++i) {
-            changed = colourOf(palette, page[i]) != shown_[i];
-        }
-        if (!changed) return true;
+        // The same bytes in the same colours as the last picture: what is shown already.
+        if (page == lastPage_ && palette == lastPalette_) return true;
+        lastPage_ = page;
+        lastPalette_ = palette;
+        std::array<uint32_t, 256> colours;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            colours[i] = colourOf(palette, static_cast<uint8_t>(i));
+        for (int i = 0; i < kPixelsPerPage; ++i) seen_[i] = colours[page[i]];
+        if (seen_ == shown_) return true;
         int64_t start = tick;
         if (clipDelay(first_, pendingTick_, tick) >= kShortestDelay) {
             if (!writePending(tick, error)) return false;
@@ -150,16 +157,19 @@ public:
             // one shows from its moment.
             start = pendingTick_;
         }
+        // The box around every pixel whose colour is not the one shown before.
         Rect r;
         for (int y = 0; y < kScreenHeight; ++y) {
-            const int row = y * kScreenWidth;
-            for (int x = 0; x < kScreenWidth; ++x) {
-                if (colourOf(palette, page[row + x]) == base_[row + x]) continue;
-                r.left = std::min(r.left, x);
-                r.right = std::max(r.right, x);
-                r.top = std::min(r.top, y);
-                r.bottom = std::max(r.bottom, y);
-            }
+            const uint32_t* now = seen_.data() + y * kScreenWidth;
+            const uint32_t* before = base_.data() + y * kScreenWidth;
+            if (std::equal(now, now + kScreenWidth, before)) continue;
+            int left = 0, right = kScreenWidth - 1;
+            while (now[left] == before[left]) ++left;
+            while (now[right] == before[right]) --right;
+            r.left = std::min(r.left, left);
+            r.right = std::max(r.right, right);
+            r.top = std::min(r.top, y);
+            r.bottom = std::max(r.bottom, y);
         }
         // Back to what is already shown: one unchanged pixel keeps the time right.
         if (r.empty()) r = Rect{0, 0, 0, 0};
@@ -337,6 +347,9 @@ private:
     std::array<Rgb6, 256> global_{};
     std::vector<uint32_t> base_;   // what a viewer shows before the pending frame
     std::vector<uint32_t> shown_;  // ... and with it
+    std::vector<uint32_t> seen_;   // the colours of the picture being added
+    std::vector<uint8_t> lastPage_;          // the last picture added, as it came
+    std::array<Rgb6, 256> lastPalette_{};
     int64_t pendingTick_ = 0;
     Rect pendingRect_;
     std::array<Rgb6, 256> pendingPalette_{};
