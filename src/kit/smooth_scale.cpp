@@ -87,17 +87,13 @@ __attribute__((target("avx2"))) void mixRowsEights(const uint32_t* __restrict a,
     }
     for (; x < count; ++x) out[x] = mixPixel(a[x], b[x], 256 - w, w);
 }
-#endif
 
 // Whether this processor mixes eight pixels at once.
 bool mixesEights() {
-#ifdef MOXYL_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
-#else
-    return false;
-#endif
 }
+#endif
 
 // `count` pixels of rows a and b mixed by one weight.
 void mixRowsEach(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t w,
