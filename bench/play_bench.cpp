@@ -1,7 +1,8 @@
 // The game's own passes, without waiting for the display: one frame of play
 // (simulated and drawn), one smoke pass of the crash screen, the flying
 // "GAME OVER", one pass of the options screen; what a window spends each retrace
-// turning the shown page of play and of the options screen into its picture; and
+// turning the shown page of play and of the options screen into its picture, at its
+// own size and smoothed as full screen shows it; and
 // the floor they stand on, a plain clear and copy of one page.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "harness/recorder.h"
 #include "kit/present.h"
 #include "kit/shown_picture.h"
+#include "kit/smooth_scale.h"
 #include "platform/headless_backend.h"
 #include "render/bike_drawing.h"
 #include "render/scenery.h"
@@ -40,14 +42,22 @@ DataFolder benchFiles(int speed) {
 // How a bench machine shows its pages: not at all (headless), or what changed converted
 // each retrace straight into an 800 x 600 picture, as into a window at its own size, at
 // once or a retrace apart: asleep in between, as a window is, the caches are as cold as a
-// window finds them.
-enum class Shown { kNot, kAtOnce, kEachRetrace };
+// window finds them. Smoothed, a retrace apart, what changed is converted and then
+// smoothed to 1440 x 1080 in the middle of a 1920 x 1080 screen, as full screen is.
+enum class Shown { kNot, kAtOnce, kEachRetrace, kSmoothedEachRetrace };
+
+constexpr int kFullWidth = 1920, kFullHeight = 1080, kSmoothedWidth = 1440;
 
 // The headless back end with the window's conversion; the time that takes is counted
 // apart from the game's.
 class ShowingBackend final : public Backend {
 public:
-    explicit ShowingBackend(Shown shown) : eachRetrace_(shown == Shown::kEachRetrace) {}
+    explicit ShowingBackend(Shown shown)
+        : eachRetrace_(shown == Shown::kEachRetrace || shown == Shown::kSmoothedEachRetrace) {
+        if (shown != Shown::kSmoothedEachRetrace) return;
+        scaler_.emplace(kSmoothedWidth, kFullHeight, 1);
+        window_.assign(static_cast<std::size_t>(kFullWidth) * kFullHeight, 0);
+    }
     void waitForTick(int64_t) override {
         if (!eachRetrace_) return;
         due_ += std::chrono::microseconds(16667);
@@ -55,8 +65,9 @@ public:
     }
     void present(const Screen& screen) override {
         const auto start = std::chrono::steady_clock::now();
-        shown_.keepIn(window_.data(), kScreenWidth);
+        if (!scaler_) shown_.keepIn(window_.data(), kScreenWidth);
         Changes changes = shown_.update(screen);
+        if (scaler_) smooth(changes);
         benchmark::DoNotOptimize(changes);
         benchmark::DoNotOptimize(window_.data());
         // The first picture is converted whole, once in a window's life: not counted.
@@ -78,7 +89,19 @@ public:
     static inline int64_t presents = 0;
 
 private:
+    void smooth(const Changes& changes) {
+        uint32_t* to = window_.data() + (kFullWidth - kSmoothedWidth) / 2;
+        if (first_) {
+            scaler_->scale(shown_.pixels(), ScaledArea{0, 0, kSmoothedWidth, kFullHeight}, to,
+                           kFullWidth);
+            return;
+        }
+        for (int i = 0; i < changes.count; ++i)
+            scaler_->scaleChanged(shown_.pixels(), changes, changes.bands[i], to, kFullWidth);
+    }
+
     bool eachRetrace_;
+    std::optional<SmoothScaler> scaler_;
     std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now();
     ShownPicture shown_{argbColours};
     std::vector<uint32_t> window_ = std::vector<uint32_t>(kPixelsPerPage);
@@ -185,6 +208,11 @@ void BM_PlayFrameShownEachRetrace(benchmark::State& state) {
     playShown(state, Shown::kEachRetrace);
 }
 BENCHMARK(BM_PlayFrameShownEachRetrace)->Iterations(300)->Unit(benchmark::kMicrosecond);
+// The same a retrace apart, smoothed as full screen on 1920 x 1080 shows it.
+void BM_PlayFrameSmoothedEachRetrace(benchmark::State& state) {
+    playShown(state, Shown::kSmoothedEachRetrace);
+}
+BENCHMARK(BM_PlayFrameSmoothedEachRetrace)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The bike burning on the ground, as the crash screen has it before its smoke.
 struct Wreck {
@@ -267,6 +295,10 @@ void BM_OptionsPassShownEachRetrace(benchmark::State& state) {
     optionsPasses(state, Shown::kEachRetrace, 300);
 }
 BENCHMARK(BM_OptionsPassShownEachRetrace)->Iterations(1)->Unit(benchmark::kMicrosecond);
+void BM_OptionsPassSmoothedEachRetrace(benchmark::State& state) {
+    optionsPasses(state, Shown::kSmoothedEachRetrace, 300);
+}
+BENCHMARK(BM_OptionsPassSmoothedEachRetrace)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // The floor: clearing one page of 480,000 bytes and copying it once.
 void BM_ClearAndCopyPage(benchmark::State& state) {

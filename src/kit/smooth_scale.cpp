@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The mixing loops are built twice on x86-64 Linux, for AVX2 and for any processor, and
-// the one that suits the processor is picked when the program starts: twice the pixels
-// at once where AVX2 is there.
+// On x86-64 Linux the mixing loops have a second form, eight pixels at a time with AVX2,
+// taken when the processor has it.
 #if defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
-#define MOXYL_BOTH_WAYS __attribute__((target_clones("avx2", "default")))
-#else
-#define MOXYL_BOTH_WAYS
+#define MOXYL_AVX2 1
+#include <immintrin.h>
 #endif
+
+namespace {
 
 // Pixels a and b mixed, b by w out of 256 and a by v = 256 - w: each byte becomes
 // (a * v + b * w) >> 8, two bytes at a time in the two halves of a 32-bit word, whose
@@ -25,33 +23,127 @@ inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t v, uint32_t w) {
     return even | odd;
 }
 
+// Pixel x of `out` mixed across from `row`: its pixels first[x] and first[x] + 1, the
+// second by weight[x] out of 256.
+inline uint32_t mixAt(const uint32_t* row, const int* first, const uint32_t* weight,
+                      std::size_t x) {
+    return mixPixel(row[first[x]], row[first[x] + 1], 256 - weight[x], weight[x]);
+}
+
+#ifdef MOXYL_AVX2
+// Eight pixels mixed at once as mixPixel mixes one, each byte in a sixteen-bit half
+// (weights up to 256, so every product and sum fits).
+__attribute__((target("avx2"))) inline __m256i mixEight(__m256i a, __m256i b, __m256i weight) {
+    const __m256i w = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+    const __m256i v = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    const __m256i low = _mm256_set1_epi16(0x00ff);
+    const __m256i even = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), v),
+                         _mm256_mullo_epi16(_mm256_and_si256(b, low), w)),
+        8);
+    const __m256i odd = _mm256_andnot_si256(
+        low, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), v),
+                              _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), w)));
+    return _mm256_or_si256(even, odd);
+}
+
+// Across a row eight scaled pixels at a time take their pixels from eight words of the
+// row in a row (when the picture is enlarged, as a window mostly shows it), which are
+// read once and shuffled into place instead of being fetched one by one. Reads up to
+// seven words past the last pixel it mixes.
+__attribute__((target("avx2"))) void mixAcrossEights(const uint32_t* __restrict row,
+                                                     const int* __restrict first,
+                                                     const uint32_t* __restrict weight,
+                                                     uint32_t* __restrict out, std::size_t count) {
+    std::size_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const int base = first[x];
+        if (first[x + 7] + 1 - base >= 8) {
+            for (std::size_t i = x; i < x + 8; ++i) out[i] = mixAt(row, first, weight, i);
+            continue;
+        }
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
+        const __m256i at = _mm256_sub_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + x)), _mm256_set1_epi32(base));
+        const __m256i a = _mm256_permutevar8x32_epi32(words, at);
+        const __m256i b =
+            _mm256_permutevar8x32_epi32(words, _mm256_add_epi32(at, _mm256_set1_epi32(1)));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), mixEight(a, b, w));
+    }
+    for (; x < count; ++x) out[x] = mixAt(row, first, weight, x);
+}
+
+// Eight pixels of rows a and b at a time, mixed by one weight.
+__attribute__((target("avx2"))) void mixRowsEights(const uint32_t* __restrict a,
+                                                   const uint32_t* __restrict b, uint32_t w,
+                                                   uint32_t* __restrict out, std::size_t count) {
+    const __m256i weight = _mm256_set1_epi32(static_cast<int>(w));
+    std::size_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i upper = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i lower = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), mixEight(upper, lower, weight));
+    }
+    for (; x < count; ++x) out[x] = mixPixel(a[x], b[x], 256 - w, w);
+}
+
+// Whether this processor mixes eight pixels at once.
+bool mixesEights() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 // `count` pixels of rows a and b mixed by one weight.
-MOXYL_BOTH_WAYS void mixRows(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t w,
-                             uint32_t* __restrict out, std::size_t count) {
+void mixRowsEach(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t w,
+                 uint32_t* __restrict out, std::size_t count) {
     const uint32_t v = 256 - w;
     for (std::size_t x = 0; x < count; ++x) out[x] = mixPixel(a[x], b[x], v, w);
 }
 
-// `count` pixels of a row mixed across: pixel x of `out` is `row`'s pixels first[x] and
-// first[x] + 1, the second by weight[x] out of 256.
-MOXYL_BOTH_WAYS void mixAcross(const uint32_t* __restrict row, const int* __restrict first,
-                               const uint32_t* __restrict weight, uint32_t* __restrict out,
-                               std::size_t count) {
-    for (std::size_t x = 0; x < count; ++x)
-        out[x] = mixPixel(row[first[x]], row[first[x] + 1], 256 - weight[x], weight[x]);
+void mixRows(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t w,
+             uint32_t* __restrict out, std::size_t count) {
+#ifdef MOXYL_AVX2
+    if (mixesEights()) {
+        mixRowsEights(a, b, w, out, count);
+        return;
+    }
+#endif
+    mixRowsEach(a, b, w, out, count);
 }
+
+// `count` pixels of a row mixed across: pixel x of `out` is `row`'s pixels first[x] and
+// first[x] + 1, the second by weight[x] out of 256. Reads up to seven words past the last
+// pixel it mixes.
+void mixAcross(const uint32_t* __restrict row, const int* __restrict first,
+               const uint32_t* __restrict weight, uint32_t* __restrict out, std::size_t count) {
+#ifdef MOXYL_AVX2
+    if (mixesEights()) {
+        mixAcrossEights(row, first, weight, out, count);
+        return;
+    }
+#endif
+    for (std::size_t x = 0; x < count; ++x) out[x] = mixAt(row, first, weight, x);
+}
+
+// Words read past a row's last pixel by mixAcross.
+constexpr std::size_t kReadPast = 8;
 
 }  // namespace
 
 SmoothScaler::SmoothScaler(int width, int height, int multiple)
     : multiple_(std::max(1, multiple)),
       columns_(taps(std::max(1, width), kScreenWidth, multiple_)),
-      rows_(taps(std::max(1, height), kScreenHeight, multiple_)) {
+      rows_(taps(std::max(1, height), kScreenHeight, multiple_)),
+      columnReach_(reachOf(columns_, kScreenWidth)),
+      rowReach_(reachOf(rows_, kScreenHeight)) {
     // Across a row: the first of the two pixels each column mixes, and the second's weight.
     for (const Tap& tap : columns_) {
         first_.push_back(tap.index);
         weights_.push_back(tap.weight);
     }
+    for (auto& row : across_) row.resize(columns_.size());
 }
 
 // Pixel x of `size` has its middle at (x + 1/2) * size of the enlarged picture / size,
@@ -85,35 +177,69 @@ std::vector<SmoothScaler::Tap> SmoothScaler::taps(int size, int source, int mult
     return out;
 }
 
-void SmoothScaler::reachOf(const std::vector<Tap>& taps, int from, int to, int& first, int& last) {
+SmoothScaler::Reach SmoothScaler::reachOf(const std::vector<Tap>& taps, int source) {
     // The taps' pixels never go back, and among the taps of one pixel those that mix in
-    // the next come last: the taps reached are those from the first that mixes in `from`
-    // to the last whose own pixel is before `to`.
-    const auto beforeFrom = [from](const Tap& t) {
-        return t.index < from - 1 || (t.index == from - 1 && t.weight == 0);
-    };
-    const auto beforeTo = [to](const Tap& t) { return t.index < to; };
-    const auto begin = std::partition_point(taps.begin(), taps.end(), beforeFrom);
-    const auto end = std::partition_point(begin, taps.end(), beforeTo);
-    first = 0;
-    last = 0;
-    if (begin == end) return;
-    first = static_cast<int>(begin - taps.begin());
-    last = static_cast<int>(end - taps.begin());
+    // the next come last: the taps reached from `from` begin at the first that mixes in
+    // `from`, and those reached before `to` end after the last whose own pixel is before it.
+    Reach reach;
+    for (int at = 0; at <= source; ++at) {
+        const auto beforeFrom = [at](const Tap& t) {
+            return t.index < at - 1 || (t.index == at - 1 && t.weight == 0);
+        };
+        const auto beforeTo = [at](const Tap& t) { return t.index < at; };
+        reach.before.push_back(
+            static_cast<int>(std::partition_point(taps.begin(), taps.end(), beforeFrom) - taps.begin()));
+        reach.within.push_back(
+            static_cast<int>(std::partition_point(taps.begin(), taps.end(), beforeTo) - taps.begin()));
+    }
+    return reach;
 }
 
 ScaledArea SmoothScaler::reach(int left, int top, int right, int bottom) const {
+    left = std::clamp(left, 0, kScreenWidth);
+    right = std::clamp(right, 0, kScreenWidth);
+    top = std::clamp(top, 0, kScreenHeight);
+    bottom = std::clamp(bottom, 0, kScreenHeight);
+    if (left >= right || top >= bottom) return ScaledArea{};
     ScaledArea area;
-    if (left >= right || top >= bottom) return area;
-    reachOf(columns_, left, right, area.left, area.right);
-    reachOf(rows_, top, bottom, area.top, area.bottom);
+    columnReach_.span(left, right, area.left, area.right);
+    rowReach_.span(top, bottom, area.top, area.bottom);
     if (area.empty() || area.left >= area.right) return ScaledArea{};
     return area;
 }
 
-void SmoothScaler::scaleRow(const uint32_t* row, int left, int right, uint32_t* out) {
-    mixAcross(row, first_.data() + left, weights_.data() + left, out,
+const uint32_t* SmoothScaler::across(const uint32_t* pixels, int j, int left, int right) {
+    const int slot = j & 1;
+    std::vector<uint32_t>& held = across_[slot];
+    if (acrossRow_[slot] == j) {
+        if (acrossLeft_[slot] <= left && right <= acrossRight_[slot])
+            return held.data() + (left - acrossLeft_[slot]);
+        // The next scaled rows ask for much the same columns of this row: it is scaled
+        // again for them as well.
+        const int wantedLeft = left;
+        left = std::min(left, acrossLeft_[slot]);
+        right = std::max(right, acrossRight_[slot]);
+        scaleAcross(pixels, j, left, right, slot);
+        return held.data() + (wantedLeft - left);
+    }
+    scaleAcross(pixels, j, left, right, slot);
+    return held.data();
+}
+
+void SmoothScaler::scaleAcross(const uint32_t* pixels, int j, int left, int right, int slot) {
+    const uint32_t* row = pixels + static_cast<std::size_t>(j) * kScreenWidth;
+    if (j == kScreenHeight - 1) {
+        // The last column's pair, and the words mixAcross reads at once, would reach
+        // past the picture's end: a copy of the row with a few words more.
+        lastRow_.assign(row, row + kScreenWidth);
+        lastRow_.resize(kScreenWidth + kReadPast, 0);
+        row = lastRow_.data();
+    }
+    mixAcross(row, first_.data() + left, weights_.data() + left, across_[slot].data(),
               static_cast<std::size_t>(right - left));
+    acrossRow_[slot] = j;
+    acrossLeft_[slot] = left;
+    acrossRight_[slot] = right;
 }
 
 void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
@@ -123,73 +249,53 @@ void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
     area.right = std::min(area.right, width());
     area.bottom = std::min(area.bottom, height());
     if (area.empty() || area.left >= area.right) return;
-    const auto across = static_cast<std::size_t>(area.right - area.left);
-    for (auto& row : across_) row.resize(across);
-    acrossRow_[0] = acrossRow_[1] = -1;
-    // Row j of the picture scaled across, kept in slot j & 1: the two rows a scaled row mixes
-    // are always in different slots.
-    auto scaledAcross = [&](int j) -> const uint32_t* {
-        const int slot = j & 1;
-        if (acrossRow_[slot] != j) {
-            const uint32_t* row = pixels + static_cast<std::size_t>(j) * kScreenWidth;
-            if (j == kScreenHeight - 1) {
-                // The last column's pair would reach past the picture's end: a copy of the
-                // row with one pixel more.
-                lastRow_.assign(row, row + kScreenWidth);
-                lastRow_.push_back(0);
-                row = lastRow_.data();
-            }
-            scaleRow(row, area.left, area.right, across_[slot].data());
-            acrossRow_[slot] = j;
-        }
-        return across_[slot].data();
-    };
+    const auto count = static_cast<std::size_t>(area.right - area.left);
+    forgetAcross();
     for (int y = area.top; y < area.bottom; ++y, out += pitch) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
-        const uint32_t* a = scaledAcross(tap.index);
+        const uint32_t* a = across(pixels, tap.index, area.left, area.right);
         if (tap.weight == 0) {
-            std::memcpy(out, a, across * sizeof(uint32_t));
+            std::memcpy(out, a, count * sizeof(uint32_t));
             continue;
         }
-        const uint32_t* b = scaledAcross(tap.index + 1);
-        mixRows(a, b, tap.weight, out, across);
+        const uint32_t* b = across(pixels, tap.index + 1, area.left, area.right);
+        mixRows(a, b, tap.weight, out, count);
     }
 }
 
 void SmoothScaler::scaleChanged(const uint32_t* pixels, const Changes& changes,
                                 const ChangedArea& band, uint32_t* out, std::size_t pitch) {
-    // The pixels of the picture a box costs, with about a row and a column more each side
-    // for the filter's reach: a strip takes in the next changed row while one box around
-    // both costs less than two.
-    const auto cost = [](int rows, int columns) { return (rows + 2) * (columns + 2); };
-    int top = -1, last = -1, left = 0, right = 0;  // the strip: rows top..last
-    const auto scaleStrip = [&] {
-        if (top < 0) return;
-        const ScaledArea area = reach(left, top, right, last + 1);
-        if (area.empty()) return;
-        scale(
-            pixels, area,
-            out + static_cast<std::size_t>(area.top) * pitch + static_cast<std::size_t>(area.left),
-            pitch);
+    const int top = std::max(band.top, 0), bottom = std::min(band.bottom, kScreenHeight);
+    if (top >= bottom) return;
+    int firstRow = 0, lastRow = 0;
+    rowReach_.span(top, bottom, firstRow, lastRow);
+    forgetAcross();
+    // Widens left..right-1 by the scaled columns that the changed columns of the
+    // picture's row j reach; rows outside the band are another call's.
+    const auto reachedFrom = [&](int j, int& left, int& right) {
+        if (j < top || j >= bottom) return;
+        const ChangedColumns changed = changes.rows[static_cast<std::size_t>(j)];
+        if (changed.empty()) return;
+        int from = 0, to = 0;
+        columnReach_.span(changed.left, changed.right, from, to);
+        if (from >= to) return;
+        left = left < right ? std::min(left, from) : from;
+        right = std::max(right, to);
     };
-    for (int y = std::max(band.top, 0); y < std::min(band.bottom, kScreenHeight); ++y) {
-        const ChangedColumns row = changes.rows[static_cast<std::size_t>(y)];
-        if (row.empty()) continue;
-        if (top >= 0) {
-            const int joinedLeft = std::min<int>(left, row.left);
-            const int joinedRight = std::max<int>(right, row.right);
-            if (cost(y + 1 - top, joinedRight - joinedLeft) <=
-                cost(last + 1 - top, right - left) + cost(1, row.right - row.left)) {
-                left = joinedLeft;
-                right = joinedRight;
-                last = y;
-                continue;
-            }
-            scaleStrip();
+    for (int y = firstRow; y < lastRow; ++y) {
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        int left = 0, right = 0;
+        reachedFrom(tap.index, left, right);
+        if (tap.weight != 0) reachedFrom(tap.index + 1, left, right);
+        if (left >= right) continue;
+        const auto count = static_cast<std::size_t>(right - left);
+        uint32_t* to = out + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(left);
+        const uint32_t* a = across(pixels, tap.index, left, right);
+        if (tap.weight == 0) {
+            std::memcpy(to, a, count * sizeof(uint32_t));
+            continue;
         }
-        top = last = y;
-        left = row.left;
-        right = row.right;
+        const uint32_t* b = across(pixels, tap.index + 1, left, right);
+        mixRows(a, b, tap.weight, to, count);
     }
-    scaleStrip();
 }

@@ -35,8 +35,9 @@ public:
     void scale(const uint32_t* pixels, ScaledArea area, uint32_t* out, std::size_t pitch);
     // Writes again what the changed rows of `band` (its rows' columns in `changes`) reach
     // of the scaled picture of `pixels`, into `out`: the scaled picture's top left, rows
-    // `pitch` words apart. The rows go a few at a time, each strip the box around its rows'
-    // changed columns, so that a slanting line is scaled as a stair of small boxes.
+    // `pitch` words apart. Each scaled row takes only the columns that the changed columns
+    // of its two rows of the picture reach, so that a slanting line costs the pixels along
+    // it and not the box around it.
     void scaleChanged(const uint32_t* pixels, const Changes& changes, const ChangedArea& band,
                       uint32_t* out, std::size_t pitch);
 
@@ -48,17 +49,40 @@ private:
         uint32_t weight = 0;
     };
     static std::vector<Tap> taps(int size, int source, int multiple);
-    static void reachOf(const std::vector<Tap>& taps, int from, int to, int& first, int& last);
-    void scaleRow(const uint32_t* row, int left, int right, uint32_t* out);
+    // For each from and to of the picture (0 to source): how many taps mix in no pixel at
+    // or after `from`, and how many have their own pixel before `to`. The taps that pixels
+    // from..to-1 reach are those between the two.
+    struct Reach {
+        std::vector<int> before;
+        std::vector<int> within;
+        void span(int from, int to, int& first, int& last) const {
+            first = before[static_cast<std::size_t>(from)];
+            last = within[static_cast<std::size_t>(to)];
+        }
+    };
+    static Reach reachOf(const std::vector<Tap>& taps, int source);
+    // Row j of the picture scaled across, columns left..right-1 of the scaled picture: the
+    // word for column x at [x - left]. Kept in slot j & 1 for the rest of one call (the two rows a
+    // scaled row mixes are always in different slots), and scaled again only where it is
+    // asked for columns it does not hold yet.
+    const uint32_t* across(const uint32_t* pixels, int j, int left, int right);
+    // Scales row j across into `slot`, columns left..right-1.
+    void scaleAcross(const uint32_t* pixels, int j, int left, int right, int slot);
+    void forgetAcross() { acrossRow_[0] = acrossRow_[1] = -1; }
 
     int multiple_;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
+    Reach columnReach_;
+    Reach rowReach_;
     // Per column: the first of the two pixels it mixes, and the second's weight.
     std::vector<int> first_;
     std::vector<uint32_t> weights_;
     std::vector<uint32_t> lastRow_;
-    // Two rows of the picture scaled across within one call, and which rows they are.
+    // Two rows of the picture scaled across within one call: which rows, and the columns
+    // of the scaled picture each holds (slot s holds column x at across_[s][x - acrossLeft_[s]]).
     std::vector<uint32_t> across_[2];
     int acrossRow_[2] = {-1, -1};
+    int acrossLeft_[2] = {0, 0};
+    int acrossRight_[2] = {0, 0};
 };

@@ -39,7 +39,8 @@ class SmoothScale : public testing::TestWithParam<Size> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmoothScale,
                          testing::Values(Size{1000, 750, 1}, Size{1440, 1080, 1}, Size{933, 700, 1},
-                                         Size{640, 480, 1}, Size{1700, 1275, 2}, Size{1, 1, 1}));
+                                         Size{640, 480, 1}, Size{1700, 1275, 2}, Size{1, 1, 1},
+                                         Size{2560, 1920, 3}, Size{801, 601, 1}));
 
 // A pixel changed in the picture changes the scaled picture only inside its reach, and
 // the reach scaled again alone gives exactly what scaling everything again gives: a
@@ -103,7 +104,7 @@ Changes changesBetween(const std::vector<uint32_t>& before, const std::vector<ui
 }
 
 // A slanting line, text-like blocks far apart and a few lone pixels, changed and scaled
-// again strip by strip: the same as the whole picture scaled again.
+// again row by row where they changed: the same as the whole picture scaled again.
 TEST_P(SmoothScale, TheChangedRowsScaledAgainGiveTheWholeScaledAgain) {
     const Size size = GetParam();
     SmoothScaler scaler(size.width, size.height, size.multiple);
@@ -126,6 +127,110 @@ TEST_P(SmoothScale, TheChangedRowsScaledAgainGiveTheWholeScaledAgain) {
     const std::vector<uint32_t> whole = scaledWhole(scaler, pixels);
     for (std::size_t at = 0; at < whole.size(); ++at)
         ASSERT_EQ(patched[at], whole[at]) << "scaled pixel " << at % width << ", " << at / width;
+}
+
+// The scaled picture worked out pixel by pixel and byte by byte, as the scaler is meant
+// to: the middle of each scaled pixel mapped into the picture enlarged to the whole
+// multiple, the two enlarged pixels either side of it mixed by the distance in 256ths
+// (rounded to the nearest), across first and then down, each mix rounded down.
+std::vector<uint32_t> referenceScaled(const std::vector<uint32_t>& pixels, int width, int height,
+                                      int multiple) {
+    struct Mix {
+        int a, b;
+        uint32_t w;  // b's share out of 256
+    };
+    const auto mixesOf = [multiple](int size, int source) {
+        const int64_t enlarged = int64_t{source} * multiple;
+        std::vector<Mix> mixes;
+        for (int x = 0; x < size; ++x) {
+            // The middle, in 2 size-ths of an enlarged pixel, less half a pixel.
+            const int64_t at = (2 * int64_t{x} + 1) * enlarged - size;
+            int64_t i = std::max<int64_t>(at, 0) / (2 * size);
+            int64_t w = at <= 0 ? 0 : (at % (2 * size) * 256 + size) / (2 * size);
+            if (i >= enlarged - 1) {
+                i = enlarged - 1;
+                w = 0;
+            }
+            mixes.push_back(Mix{static_cast<int>(i / multiple),
+                                static_cast<int>(std::min(i + 1, enlarged - 1) / multiple),
+                                static_cast<uint32_t>(w)});
+        }
+        return mixes;
+    };
+    const auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t byte = (((a >> shift) & 0xff) * (256 - w) + ((b >> shift) & 0xff) * w) >> 8;
+            out |= byte << shift;
+        }
+        return out;
+    };
+    const std::vector<Mix> across = mixesOf(width, kScreenWidth);
+    const std::vector<Mix> down = mixesOf(height, kScreenHeight);
+    const auto at = [&](int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+    };
+    std::vector<uint32_t> out;
+    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (const Mix& row : down) {
+        for (const Mix& column : across) {
+            const uint32_t upper = mix(at(column.a, row.a), at(column.b, row.a), column.w);
+            const uint32_t lower = mix(at(column.a, row.b), at(column.b, row.b), column.w);
+            out.push_back(mix(upper, lower, row.w));
+        }
+    }
+    return out;
+}
+
+// Random pictures and random changes to them (lone pixels, slanting lines, boxes, whole
+// rows), each shown by scaling again only what changed: after every change the scaled
+// picture is, pixel for pixel, the reference worked out from the whole picture.
+TEST_P(SmoothScale, IsThePictureWorkedOutPixelByPixelThroughEveryChange) {
+    const Size size = GetParam();
+    SmoothScaler scaler(size.width, size.height, size.multiple);
+    std::vector<uint32_t> pixels = patterned();
+    std::vector<uint32_t> shown = scaledWhole(scaler, pixels);
+    const auto expectReference = [&](const char* after) {
+        const std::vector<uint32_t> want =
+            referenceScaled(pixels, size.width, size.height, size.multiple);
+        ASSERT_EQ(shown.size(), want.size());
+        for (std::size_t at = 0; at < want.size(); ++at)
+            ASSERT_EQ(shown[at], want[at])
+                << "scaled pixel " << at % static_cast<std::size_t>(size.width) << ", "
+                << at / static_cast<std::size_t>(size.width) << " after " << after;
+    };
+    expectReference("the whole picture scaled");
+    uint32_t state = 99;
+    const auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) % static_cast<uint32_t>(below));
+    };
+    const auto width = static_cast<std::size_t>(size.width);
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<uint32_t> before = pixels;
+        const auto set = [&](int x, int y) {
+            state = state * 1103515245u + 12345u;
+            pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = state;
+        };
+        for (int n = 0; n < 20; ++n) set(next(kScreenWidth), next(kScreenHeight));
+        for (int n = 0; n < 3; ++n) {  // slanting lines, steep and shallow, either way
+            const int x0 = next(kScreenWidth), y0 = next(kScreenHeight);
+            const int dx = next(7) - 3, dy = next(5) - 2, steps = 20 + next(300);
+            for (int t = 0; t < steps; ++t)
+                set(std::clamp(x0 + t * dx / 2, 0, kScreenWidth - 1),
+                    std::clamp(y0 + t * dy / 3, 0, kScreenHeight - 1));
+        }
+        const int bx = next(kScreenWidth - 40), by = next(kScreenHeight - 30);
+        for (int y = by; y < by + 1 + next(30); ++y)
+            for (int x = bx; x < bx + 1 + next(40); ++x) set(x, y);
+        for (int x = 0; x < kScreenWidth; ++x) set(x, round % 2 ? kScreenHeight - 1 : next(kScreenHeight));
+        for (int y = 0; y < kScreenHeight; y += 97) set(round % 2 ? 0 : kScreenWidth - 1, y);
+        const Changes changes = changesBetween(before, pixels);
+        for (int i = 0; i < changes.count; ++i)
+            scaler.scaleChanged(pixels.data(), changes, changes.bands[i], shown.data(), width);
+        expectReference("a round of changes scaled again");
+        if (HasFatalFailure()) return;
+    }
 }
 
 // Weights add up to the whole: a page of one colour stays that colour, byte for byte.
