@@ -2,7 +2,9 @@
 # The board's figures (docs/PERFORMANCE.md, "The board"), side by side in one run, from a
 # release build, on loopback only; everything it starts it stops:
 #   sh bench/board.sh [BUILD_DIR]          (default build/release; make build-release first)
-# 1. verifying a run through the server's sandbox (one verifier, its queue full) beside
+# 1. verifying a run through the sandbox alone (moxyl_board_bench: runSandboxed under each
+#    isolation the machine allows, beside a plain `moxyl --verify`, taking turns), and
+#    through the server (one verifier, its queue full, each run's clip made too) beside
 #    `moxyl --verify` of the same runs alone, one after another: the mean per run;
 # 2. runs verified a second with N verifiers (1, 2, 4, ... up to half the cores), each
 #    against the queue full at the start;
@@ -24,7 +26,9 @@ load=${SECONDS_LOAD:-10}
 for tool in curl wrk sqlite3; do
     command -v $tool >/dev/null || { echo "bench/board.sh: $tool is not installed" >&2; exit 2; }
 done
-[ -x "$board" ] || { echo "bench/board.sh: no $board (make build-release)" >&2; exit 2; }
+for program in "$board" "$build/moxyl_board_bench"; do
+    [ -x "$program" ] || { echo "bench/board.sh: no $program (make build-release)" >&2; exit 2; }
+done
 
 work=$(mktemp -d)
 chmod 0755 "$work"
@@ -125,7 +129,13 @@ queueRun() {
     echo "$(($(finished "$folder") - before)) $(ms "$start" "$end")"
 }
 
-# 1. Through the sandbox, one verifier, beside the same runs verified alone.
+# 1. The sandbox alone, beside a plain verify: the best run, and the whole recording of the
+# game it came from.
+whole=$(ls "$work"/xdg/moxyl/runs/run-*.keys | head -n 1)
+echo "1. verifying a run through the sandbox alone (moxyl_board_bench)"
+"$build/moxyl_board_bench" "$moxyl" "$best" "$whole" | sed 's/^/   /'
+
+# Through the server, one verifier, beside the same runs verified alone.
 start=$(now)
 i=0
 while [ $i -lt "$runs" ]; do
@@ -136,9 +146,9 @@ done
 alone=$(ms "$start" "$(now)")
 set -- $(queueRun one 1 "$runs" 1)
 isolation=$(sed -n 's/^moxyl-board: verifiers isolated by \([^;]*\);.*/\1/p; s/^moxyl-board: verifiers \(not isolated[^;]*\);.*/\1/p' one.log | head -n 1)
-echo "1. verifying a run ($runs runs of 676 retraces), isolation: ${isolation:-see one.log}"
+echo "   through the server ($runs runs of 676 retraces, each verified and clipped), isolation: ${isolation:-see one.log}"
 awk -v a="$alone" -v n="$runs" -v q="$1" -v t="$2" 'BEGIN {
-    printf "   moxyl --verify alone: %.2f ms a run; through the sandbox (1 verifier, %d runs queued): %.2f ms a run; %.2fx (goal at most 1.5x)\n", a / n, q, t / q, (t / q) / (a / n) }'
+    printf "   moxyl --verify alone: %.2f ms a run; through the server (1 verifier, %d runs queued, a clip each): %.2f ms a run; %.2fx\n", a / n, q, t / q, (t / q) / (a / n) }'
 
 # 2. N verifiers, each against a full queue.
 echo "2. runs verified a second with N verifiers (goal at least 0.7 N times one)"
