@@ -187,12 +187,22 @@ TEST_F(Nginx, ServesTheBoardOverTlsAndPassesTheServersAnswersThrough) {
               0);
 }
 
+// nginx's own refusal keeps the server's HSTS, and of the API a page of another origin
+// may read it (the server's answers say the same: "*", no credentials).
+void expectRefusalHeaders(const Answer& a, bool api) {
+    EXPECT_NE(a.headers.find("Strict-Transport-Security: max-age=31536000"), std::string::npos)
+        << a.headers;
+    EXPECT_EQ(a.headers.find("Access-Control-Allow-Origin: *") != std::string::npos, api)
+        << a.headers;
+}
+
 TEST_F(Nginx, RefusesBodiesOverTheCapItself) {
     std::string token = newToken("Otto");
     std::string auth = "-H " + shellQuoted("Authorization: Bearer " + token);
     Answer big = post("/api/v1/runs", std::string(65 * 1024, 'x'), "text/plain", auth);
     EXPECT_EQ(big.status, 413);
     EXPECT_EQ(big.body["error"], "the request is too large");
+    expectRefusalHeaders(big, true);
     // Sent in chunks, it is read whole here and reaches the server with its length.
     Answer chunked =
         post("/api/v1/runs", "crash 2\n", "text/plain", auth + " -H 'Transfer-Encoding: chunked'");
@@ -216,6 +226,7 @@ TEST_F(Nginx, LimitsEachAddressAndEachToken) {
     }
     EXPECT_EQ(limited.status, 429);
     EXPECT_EQ(limited.body["error"], "too many requests; try again in a minute");
+    expectRefusalHeaders(limited, true);
     stopNginx();
     start(server->port());  // a fresh count
     // One token: sixty runs at once, then 429, while another token goes on.
@@ -248,6 +259,10 @@ TEST_F(Nginx, SaysTheBoardIsAwayWhenNoServerAnswers) {
     EXPECT_EQ(away.status, 503);
     EXPECT_EQ(away.body["error"], "the board is away; try again soon");
     EXPECT_NE(away.headers.find("Retry-After: 5"), std::string::npos) << away.headers;
+    expectRefusalHeaders(away, true);
+    Answer page = request("/");
+    EXPECT_EQ(page.status, 503);
+    expectRefusalHeaders(page, false);
 }
 
 }  // namespace
