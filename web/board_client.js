@@ -195,7 +195,12 @@ window.moxylBoard = (function () {
     return 'The board at ' + board + ' is busy: ' + refusal(answer) + '. Try again' + wait + '.';
   }
 
-  // "arcade 1234, sim 99": the best score of each mode the run's games played.
+  // Points as the game shows them: ten times what it holds, a "0" written after the number.
+  function shown(points) {
+    return String(points) + '0';
+  }
+
+  // "arcade 12340, sim 990": the best score of each mode the run's games played, as shown.
   function bestScores(games) {
     var out = [];
     ['arcade', 'sim'].forEach(function (mode) {
@@ -204,7 +209,7 @@ window.moxylBoard = (function () {
         var s = number(g, 'score');
         if (text(g, 'mode') === mode && s !== null && (best === null || s > best)) best = s;
       });
-      if (best !== null) out.push(mode + ' ' + best);
+      if (best !== null) out.push(mode + ' ' + shown(best));
     });
     return out.length ? out.join(', ') : 'no game over';
   }
@@ -219,7 +224,7 @@ window.moxylBoard = (function () {
     var score = number(trick, 'score');
     if (score !== null) {
       var name = (text(trick, 'name') + ' ' + text(trick, 'extras')).replace(/ +/g, ' ').trim();
-      line += ', best trick ' + score + (name ? ' (' + name + ')' : '');
+      line += ', best trick ' + shown(score) + (name ? ' (' + name + ')' : '');
     }
     if (run.scriptedByPass === true) line += ', keys scripted by pass';
     if (run.master === true) line += ', code word (ranked apart)';

@@ -54,11 +54,13 @@ function cell(row, text, cls) {
   row.appendChild(td);
   return td;
 }
+// Points as the game shows them: ten times what it holds, a "0" written after the number.
+function shown(points) { return String(points) + '0'; }
 // A run's best trick: its words and its score.
 function trickOf(t) {
   if (!t) return '';
   const words = [t.name, t.extras].filter((w) => typeof w === 'string' && w).join(' ');
-  return (words ? words + ': ' : '') + String(t.score);
+  return (words ? words + ': ' : '') + shown(t.score);
 }
 function speedOf(e) { return e.fastest ? 'fastest' : String(e.speed); }
 function link(row, href, text) {
@@ -89,7 +91,7 @@ async function show() {
       const row = document.createElement('tr');
       cell(row, String(e.rank));
       cell(row, e.player + (e.scriptedByPass ? ' (keys scripted by pass)' : ''));
-      cell(row, String(e.score));
+      cell(row, shown(e.score));
       cell(row, trickOf(e.trick));
       cell(row, speedOf(e));
       cell(row, e.submitted);

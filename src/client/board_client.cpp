@@ -48,7 +48,12 @@ std::string unreachable(const std::string& board, const HttpReply& r) {
     return "cannot reach the board at " + board + ": " + r.error;
 }
 
-// "arcade 1234, sim 99": the best score of each mode the run's games played.
+// Points as the game shows them: ten times what it holds, a "0" written after the number.
+std::string shown(int64_t points) {
+    return std::to_string(points) + "0";
+}
+
+// "arcade 12340, sim 990": the best score of each mode the run's games played, as shown.
 std::string bestScores(const json& games) {
     std::string out;
     for (const char* mode : {"arcade", "sim"}) {
@@ -58,7 +63,7 @@ std::string bestScores(const json& games) {
             if (text(g, "mode") != mode || !s) continue;
             if (!best || *s > *best) best = s;
         }
-        if (best) out += std::string(out.empty() ? "" : ", ") + mode + " " + std::to_string(*best);
+        if (best) out += std::string(out.empty() ? "" : ", ") + mode + " " + shown(*best);
     }
     return out.empty() ? "no game over" : out;
 }
@@ -77,7 +82,7 @@ std::string verdictLine(const json& run, const std::string& board, int64_t id) {
         while (name.find("  ") != std::string::npos) name.erase(name.find("  "), 1);
         while (!name.empty() && name.back() == ' ') name.pop_back();
         while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-        line += ", best trick " + std::to_string(*score) +
+        line += ", best trick " + shown(*score) +
                 (name.empty() ? "" : " (" + name + ")");
     }
     if (flag(run, "scriptedByPass")) line += ", keys scripted by pass";

@@ -72,7 +72,7 @@ TEST_F(Submitting, ClaimsANameKeepsItsTokenAndPrintsTheVerdicts) {
     Outcome first = moxyl("last --board " + board + " --name 'Sub Mitter'");
     ASSERT_EQ(first.status, 0) << first.out << first.err << server->log();
     EXPECT_TRUE(std::regex_search(first.out, std::regex("^verified: run [0-9]+ on " + board +
-                                                        ": score arcade 140, best trick 140")))
+                                                        ": score arcade 1400, best trick 1400")))
         << first.out;
     EXPECT_NE(first.err.find("claimed the name 'Sub Mitter'"), std::string::npos) << first.err;
     EXPECT_NE(first.err.find(": verified"), std::string::npos) << first.err;  // the progress

@@ -232,8 +232,9 @@ export async function boardPage(browser, url, pageFolder) {
           }, href);
           const shown = name + (entry.scriptedByPass ? ' (keys scripted by pass)' : '');
           expect(row.texts[1] === shown && row.names === 1, `the player cell is ${JSON.stringify(row.texts[1])}`);
-          expect(row.texts[2] === String(entry.score), `the score cell is ${row.texts[2]}, the board's ${entry.score}`);
-          expect(entry.trick ? row.texts[3].endsWith(String(entry.trick.score)) : row.texts[3] === '',
+          // Points as the game shows them: what the board holds, with a "0" after it.
+          expect(row.texts[2] === `${entry.score}0`, `the score cell is ${row.texts[2]}, the board's ${entry.score}`);
+          expect(entry.trick ? row.texts[3].endsWith(`${entry.trick.score}0`) : row.texts[3] === '',
             `the trick cell is ${row.texts[3]}, the board's ${JSON.stringify(entry.trick)}`);
           expect(row.watch && row.watch[0] === href, `the watch link is ${JSON.stringify(row.watch)}`);
           expect(row.keys && row.keys[0] === `/runs/${run.id}.keys` && row.keys[1] === `run-${run.id}.keys`,

@@ -158,7 +158,8 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       const said = await outcome(page, '#board-claim-button');
       await shot(page, '81-board-verified.png');
       expect(said.kind === 'verified', `the page says "${said.text}" after ${JSON.stringify(said.seen)}`);
-      const found = /^Verified: run (\d+) on (\S+): score arcade (\d+)/.exec(said.text);
+      // The score as the game shows it: what it holds, with a "0" after it.
+      const found = /^Verified: run (\d+) on (\S+): score arcade (\d+)0(?!\d)/.exec(said.text);
       expect(found && found[2] === board.address, `the verdict reads "${said.text}"`);
       runId = Number(found[1]);
       // A progress line came between the run sent and its verdict.
@@ -224,7 +225,7 @@ export async function submitToTheBoard(browser, url, pageFolder) {
       await page.waitForSelector('#submit-run', { state: 'visible', timeout: WAIT_MS });
       const said = await outcome(page, '#submit-run');
       expect(said.kind === 'verified', `the page says "${said.text}"`);
-      const [, id, score] = /run (\d+) on \S+: score arcade (\d+)/.exec(said.text);
+      const [, id, score] = /run (\d+) on \S+: score arcade (\d+)0(?!\d)/.exec(said.text);
       const sent = await (await fetch(`${board.address}runs/${id}.keys`)).text();
       const kept = await readDataFile(page, `runs/${name}`);
       expect(sent === kept, `the board holds another recording than ${name}`);
