@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "kit/shown_picture.h"
 #include "machine/key_table.h"
 #include "machine/keyboard_map.h"
+#include "machine/replay_clock.h"
 #include "machine/retrace_pacer.h"
 
 // The page's half of the back end is Module.moxylWeb (web/backend.js); these are its doors.
@@ -164,7 +164,7 @@ public:
             webNameKey(std::string(k.domKey).c_str(), webKeyCode(k.text));
         }
         readKeyboardMap();
-        if (watching_) webWatchShown(0, speed_);
+        if (watching_) webWatchShown(0, replay_.speed());
     }
 
     void waitForTick(int64_t tick) override {
@@ -244,22 +244,16 @@ public:
 private:
     static double secondsNow() { return emscripten_get_now() / 1000.0; }
 
-    // The replay's own clock, as a watching window's: it stands still while paused and runs
-    // 2 or 4 times as fast.
-    double replayNow() const {
-        return watchPaused_ ? replayBase_ : replayBase_ + (secondsNow() - wallBase_) * speed_;
-    }
-
     void waitWatching(int64_t tick) {
         // Paused, the run stands still; the keys that steer it are still read.
-        while (watchPaused_ && !closed_) {
+        while (replay_.paused() && !closed_) {
             webWait(kPausedLookMs);
             steerReplay();
         }
-        double wait = pacer_.secondsUntil(tick, replayNow()) / speed_;
+        double wait = pacer_.secondsUntil(tick, replay_.now(secondsNow())) / replay_.speed();
         if (webWait(std::ceil(wait * 1000.0)) != 0) {
             // Back from the page's own pause (a hidden tab): on from here, as after a stall.
-            pacer_.rebase(tick, replayNow());
+            pacer_.rebase(tick, replay_.now(secondsNow()));
         }
     }
 
@@ -267,21 +261,18 @@ private:
     // every other key is dropped.
     bool steerReplay() {
         for (int key = webTakeKey(); key >= 0 && !closed_; key = webTakeKey()) {
-            const double now = replayNow();
             if (key == kEscapeKey) {
                 closed_ = true;
             } else if (key == kSpaceKey) {
-                watchPaused_ = !watchPaused_;
+                replay_.steer(ReplayClock::Steer::pauseOrGoOn, secondsNow());
             } else if (key == kRightKey) {
-                speed_ = std::min(4, speed_ * 2);
+                replay_.steer(ReplayClock::Steer::faster, secondsNow());
             } else if (key == kLeftKey) {
-                speed_ = std::max(1, speed_ / 2);
+                replay_.steer(ReplayClock::Steer::slower, secondsNow());
             } else {
                 continue;
             }
-            replayBase_ = now;
-            wallBase_ = secondsNow();
-            webWatchShown(watchPaused_ ? 1 : 0, speed_);
+            webWatchShown(replay_.paused() ? 1 : 0, replay_.speed());
         }
         return !closed_;
     }
@@ -313,11 +304,8 @@ private:
     RetracePacer pacer_{secondsNow()};
     KeyboardReader readKeyboard_;
     bool watching_ = false;
-    bool watchPaused_ = false;
     bool closed_ = false;
-    int speed_ = 1;
-    double replayBase_ = secondsNow();
-    double wallBase_ = replayBase_;
+    ReplayClock replay_{secondsNow()};  // a watched run's own clock
 };
 
 }  // namespace

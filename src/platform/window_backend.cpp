@@ -15,6 +15,7 @@
 #include "kit/notice.h"
 #include "kit/present.h"
 #include "kit/shown_picture.h"
+#include "machine/replay_clock.h"
 #include "machine/retrace_pacer.h"
 #include "platform/controllers.h"
 #include "platform/fullscreen.h"
@@ -103,24 +104,25 @@ public:
         }
         bell_ = std::make_unique<BellSound>();
         pacer_ = RetracePacer(secondsNow());
-        replayBase_ = wallBase_ = secondsNow();
+        replay_ = ReplayClock(secondsNow());
         return true;
     }
 
     void waitForTick(int64_t tick) override {
         if (watching_) {
             // Paused, time stands still; the keys that steer the replay are still read.
-            while (watchPaused_ && !closed_) {
+            while (replay_.paused() && !closed_) {
                 std::vector<std::string> ignored;
                 pollEvents(ignored);
                 // A window uncovered or resized meanwhile is drawn again, and a notice
                 // that came or went (the wait wakes at least four times a second).
                 if ((dirty_ || wantedNotice() != noticeWords_) && lastScreen_)
                     present(*lastScreen_);
-                if (watchPaused_ && !closed_) waitForAnyEvent();
+                if (replay_.paused() && !closed_) waitForAnyEvent();
             }
-            double wait = pacer_.secondsUntil(tick, replayNow());
-            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait / speed_));
+            double wait = pacer_.secondsUntil(tick, replay_.now(secondsNow()));
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait / replay_.speed()));
             return;
         }
         if (pause_.paused()) holdWhilePaused(tick);
@@ -186,8 +188,9 @@ private:
     // that is not playing at its own pace; true when a notice is up.
     std::string wantedNotice() const {
         if (secondsNow() < shotNoticeUntil_) return shotWords_;
-        if (watching_ && watchPaused_) return "Paused \xC4 Space goes on";
-        if (watching_ && speed_ > 1) return std::to_string(speed_) + "x \xC4 Left is slower";
+        if (watching_ && replay_.paused()) return "Paused \xC4 Space goes on";
+        if (watching_ && replay_.speed() > 1)
+            return std::to_string(replay_.speed()) + "x \xC4 Left is slower";
         return {};
     }
 
@@ -306,11 +309,6 @@ private:
         pacer_.rebase(tick, secondsNow());
     }
 
-    // The replay's own clock: stands still while paused, runs 2 or 4 times as fast.
-    double replayNow() const {
-        return watchPaused_ ? replayBase_ : replayBase_ + (secondsNow() - wallBase_) * speed_;
-    }
-
     // Steers a replay; false for Escape, which ends it.
     bool watchKey(const SDL_Keysym& key) {
         bool alt = (key.mod & KMOD_ALT) != 0;
@@ -323,30 +321,27 @@ private:
             takeShot();
             return true;
         }
-        double now = replayNow();
         switch (key.sym) {
             case SDLK_ESCAPE:
                 closed_ = true;
                 return false;
             case SDLK_SPACE:
-                watchPaused_ = !watchPaused_;
+                replay_.steer(ReplayClock::Steer::pauseOrGoOn, secondsNow());
                 break;
             case SDLK_RIGHT:
-                speed_ = std::min(4, speed_ * 2);
+                replay_.steer(ReplayClock::Steer::faster, secondsNow());
                 break;
             case SDLK_LEFT:
-                speed_ = std::max(1, speed_ / 2);
+                replay_.steer(ReplayClock::Steer::slower, secondsNow());
                 break;
             default:
                 return true;
         }
-        replayBase_ = now;
-        wallBase_ = secondsNow();
         std::string title = title_;
-        if (watchPaused_) {
+        if (replay_.paused()) {
             title += " (paused)";
-        } else if (speed_ > 1) {
-            title += " (" + std::to_string(speed_) + "x)";
+        } else if (replay_.speed() > 1) {
+            title += " (" + std::to_string(replay_.speed()) + "x)";
         }
         SDL_SetWindowTitle(window_, title.c_str());
         // Shown over the picture too, where a title is not seen (full screen).
@@ -444,9 +439,7 @@ private:
     bool closed_ = false;  // the player closed the window
     std::string title_;
     bool watching_ = false;
-    bool watchPaused_ = false;
-    int speed_ = 1;
-    double replayBase_ = 0, wallBase_ = 0;  // replayNow() was replayBase_ at wallBase_
+    ReplayClock replay_{0};  // a watched recording's own clock
     const Screen* lastScreen_ = nullptr;    // the machine's screen, as last presented
 };
 
