@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/descriptor.h"
 #include "board/digest.h"
 
 namespace board {
@@ -18,17 +19,6 @@ namespace {
 
 // Far more than the page's largest file (its WebAssembly, a few hundred KiB).
 constexpr off_t kLargestFile = 64 << 20;
-
-// A file descriptor closed when it goes.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 const std::map<std::string, std::string>& types() {
     static const std::map<std::string, std::string> t = {
@@ -88,7 +78,7 @@ std::optional<std::vector<std::string>> stepsOf(const std::string& rest) {
 // The bytes of the regular file `steps` names under the folder `folderFd`, each step opened
 // relative to the one before and never through a symbolic link; nullopt when there is none.
 std::optional<std::string> readUnder(int folderFd, const std::vector<std::string>& steps) {
-    Fd at(::dup(folderFd));
+    Descriptor at(::dup(folderFd));
     if (at.fd < 0) return std::nullopt;
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
         int next =
@@ -97,7 +87,8 @@ std::optional<std::string> readUnder(int folderFd, const std::vector<std::string
         ::close(at.fd);
         at.fd = next;
     }
-    Fd file(::openat(at.fd, steps.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Descriptor file(
+        ::openat(at.fd, steps.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > kLargestFile)

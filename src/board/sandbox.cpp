@@ -24,6 +24,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "board/descriptor.h"
+
 namespace fs = std::filesystem;
 
 namespace board {
@@ -35,8 +37,9 @@ constexpr uid_t nobody = 65534;
 // The system calls a headless program that reads one file and prints its verdict or its
 // clip needs (the dynamic loader's, the C and C++ libraries', the sanitizers'); anything
 // else fails with EPERM. Files open for reading only; no sockets, no new processes, no
-// signals at all (as the server's own user, a signal could reach the server). The clip asks for nothing more: the game draws its GIF in memory and
-// writes it to standard output, so it creates, renames and removes no file.
+// signals at all (as the server's own user, a signal could reach the server). The clip
+// asks for nothing more: the game draws its GIF in memory and writes it to standard
+// output, so it creates, renames and removes no file.
 const char* const allowedCalls[] = {
     "read",
     "write",
@@ -308,17 +311,6 @@ struct Pipe {
     }
 };
 
-// A descriptor closed when it goes; -1 when there is none.
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int f) : fd(f) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) close(fd);
-    }
-};
-
 std::vector<char*> pointers(std::vector<std::string>& words) {
     std::vector<char*> p;
     for (auto& w : words) p.push_back(w.data());
@@ -458,7 +450,8 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
             pollfd fds[3] = {{outOpen ? out.fd[0] : -1, POLLIN, 0},
                              {errOpen ? err.fd[0] : -1, POLLIN, 0},
                              {ended.fd, POLLIN, 0}};
-            poll(fds, 3, static_cast<int>(ended.fd >= 0 ? left.count() : std::min<long>(left.count(), 20)));
+            poll(fds, 3,
+                 static_cast<int>(ended.fd >= 0 ? left.count() : std::min<long>(left.count(), 20)));
             if (outOpen)
                 outOpen = drain(out.fd[0], result.out, limits.outputBytes, result.outputCut);
             if (errOpen)
