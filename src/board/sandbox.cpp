@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "board/descriptor.h"
+#include "board/sandbox_host.h"
 
 namespace fs = std::filesystem;
 
@@ -136,7 +137,9 @@ Filter buildFilter() {
         if (nr == __NR_SCMP_ERROR) continue;  // not on this architecture
         ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 0) == 0;
     }
-    const scmp_datum_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
+    // O_TMPFILE holds O_DIRECTORY's bit, which reading a folder sets: only its own bit counts.
+    const scmp_datum_t writing =
+        O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
     // The flags are openat's third argument and open's second: none of the writing bits.
     const scmp_arg_cmp openatReads{2, SCMP_CMP_MASKED_EQ, writing, 0};
     const scmp_arg_cmp openReads{1, SCMP_CMP_MASKED_EQ, writing, 0};
@@ -193,33 +196,19 @@ struct RunFolder {
     }
 };
 
-void bubblewrapArgs(std::vector<std::string>& a, const std::string& program,
-                    const RunFolder& folder) {
-    a = {findInPath("bwrap"), "--unshare-all", "--die-with-parent",
-         "--new-session",     "--cap-drop",    "ALL",
-         "--ro-bind",         "/usr",          "/usr"};
-    for (const char* top : {"/lib", "/lib64", "/lib32", "/bin", "/sbin"}) {
-        std::error_code e;
-        if (fs::is_symlink(top, e)) {
-            a.insert(a.end(), {"--symlink", fs::read_symlink(top, e).string(), top});
-        } else if (fs::is_directory(top, e)) {
-            a.insert(a.end(), {"--ro-bind", top, top});
-        }
-    }
-    a.insert(a.end(), {"--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache", "--proc", "/proc",
-                       "--dev", "/dev", "--tmpfs", "/tmp"});
-    if (program.rfind("/usr/", 0) != 0) a.insert(a.end(), {"--ro-bind", program, program});
-    a.insert(a.end(), {"--ro-bind", folder.input, folder.input, "--bind", folder.work, folder.work,
-                       "--chdir", folder.work, "--"});
-}
-
 void setLimit(int resource, rlim_t soft, rlim_t hard) {
     rlimit r{soft, hard};
     setrlimit(resource, &r);
 }
 
+// What the child does to itself before it runs the program, beyond the limits.
+struct ChildSteps {
+    bool becomeNobody;    // as root: the namespaces and the allow-list alone leave it root's files
+    bool unshareUserNet;  // a user and network namespace of its own
+};
+
 // In the child, between fork and exec: only system calls, nothing that allocates.
-[[noreturn]] void becomeChild(Isolation isolation, const SandboxLimits& limits, const char* work,
+[[noreturn]] void becomeChild(ChildSteps steps, const SandboxLimits& limits, const char* work,
                               char* const* argv, char* const* envp, int out, int err, int report,
                               pid_t parent) {
     auto fail = [report](const char* what) {
@@ -256,12 +245,12 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
     // Without bubblewrap's mounts the child sees the server's files and processes, and a user
     // namespace changes what it is called, not whom the kernel takes it for: as root it would
     // still own root's files. So root's child becomes nobody first, and the allow-list below
-    // (no writing, no signals, no tracing) holds in both, whatever user the server runs as.
-    if (isolation != Isolation::bubblewrap && geteuid() == 0 &&
+    // (no writing, no signals, no tracing) holds in every isolation, whatever user the server
+    // runs as; inside bubblewrap it also keeps each run from the sandbox kept for the next.
+    if (steps.becomeNobody && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
         fail("becoming nobody");
-    if (isolation == Isolation::namespaces && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        fail("unshare");
+    if (steps.unshareUserNet && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) fail("unshare");
     setLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds),
              static_cast<rlim_t>(limits.cpuSeconds) + 1);
     if (limits.memoryBytes) setLimit(RLIMIT_AS, limits.memoryBytes, limits.memoryBytes);
@@ -270,9 +259,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard) {
              static_cast<rlim_t>(limits.openFiles));
     setLimit(RLIMIT_CORE, 0, 0);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail("no_new_privs");
-    if (isolation != Isolation::bubblewrap &&
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter().program) != 0)
-        fail("seccomp");
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter().program) != 0) fail("seccomp");
     syscall(SYS_execveat, program, "", argv, envp, AT_EMPTY_PATH);
     fail("exec");
     _exit(127);
@@ -366,7 +353,11 @@ bool isolationWorks(Isolation i, std::string& why) {
         why = "bwrap is not installed";
         return false;
     }
-    if (i != Isolation::bubblewrap && !filter().error.empty()) {
+    if (i == Isolation::bubblewrap && hostProgram().empty()) {
+        why = kHostMissing;
+        return false;
+    }
+    if (!filter().error.empty()) {
         why = filter().error;
         return false;
     }
@@ -375,6 +366,8 @@ bool isolationWorks(Isolation i, std::string& why) {
     SandboxLimits limits;
     limits.wallSeconds = 10;
     ChildResult r = runSandboxed(i, truePath, {}, "", limits);
+    // The sandbox kept for `true` would only wait.
+    if (i == Isolation::bubblewrap) endIdleHosts();
     if (r.started && r.exitStatus == 0) return true;
     why = !r.error.empty() ? r.error
           : !r.err.empty() ? r.err.substr(0, r.err.find('\n'))
@@ -392,14 +385,15 @@ Isolation probeIsolation(std::string& note) {
     return Isolation::seccomp;
 }
 
-ChildResult runSandboxed(Isolation isolation, const std::string& program,
-                         const std::vector<std::string>& args, const std::string& input,
-                         const SandboxLimits& limits) {
+namespace {
+
+ChildResult runChild(ChildSteps steps, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& input,
+                     const SandboxLimits& limits) {
     ChildResult result;
     try {
         RunFolder folder(input);
         std::vector<std::string> words;
-        if (isolation == Isolation::bubblewrap) bubblewrapArgs(words, program, folder);
         words.push_back(program);
         words.insert(words.end(), args.begin(), args.end());
         words.push_back(folder.input);
@@ -408,15 +402,14 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
         std::vector<char*> argv = pointers(words), envp = pointers(env);
-        if (isolation != Isolation::bubblewrap && !filter().error.empty())
-            throw std::runtime_error(filter().error);
+        if (!filter().error.empty()) throw std::runtime_error(filter().error);
 
         Pipe out, err, report;
         pid_t parent = getpid();
         pid_t pid = fork();
         if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
         if (pid == 0)
-            becomeChild(isolation, limits, folder.work.c_str(), argv.data(), envp.data(), out.fd[1],
+            becomeChild(steps, limits, folder.work.c_str(), argv.data(), envp.data(), out.fd[1],
                         err.fd[1], report.fd[1], parent);
         out.closeWrite();
         err.closeWrite();
@@ -467,16 +460,25 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
         result.started = true;
         if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-        // bwrap ends as its child did, a signal told as 128 + its number.
-        if (isolation == Isolation::bubblewrap && result.exitStatus > 128 &&
-            result.exitStatus < 128 + 65) {
-            result.signal = result.exitStatus - 128;
-            result.exitStatus = -1;
-        }
     } catch (const std::exception& e) {
         result.error = e.what();
     }
     return result;
+}
+
+}  // namespace
+
+ChildResult runSandboxed(Isolation isolation, const std::string& program,
+                         const std::vector<std::string>& args, const std::string& input,
+                         const SandboxLimits& limits) {
+    if (isolation == Isolation::bubblewrap) return runInBubblewrap(program, args, input, limits);
+    return runChild({true, isolation == Isolation::namespaces}, program, args, input, limits);
+}
+
+ChildResult runInsideHost(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, const SandboxLimits& limits) {
+    // bubblewrap has made the namespaces and mapped the user, who owns nothing outside.
+    return runChild({false, false}, program, args, input, limits);
 }
 
 }  // namespace board

@@ -11,7 +11,9 @@
 namespace board {
 
 // How the child is kept off the network and out of the system, best first:
-//   bubblewrap: bwrap's namespaces (user, network, pid, ipc, uts, mounts), read-only /usr
+//   bubblewrap: bwrap's namespaces (user, network, pid, ipc, uts, mounts), read-only /usr,
+//               and the allow-list below; one sandbox is kept for each verifier and forks
+//               each run inside it (sandbox_host.h)
 //   namespaces: the allow-list below, in a new user and network namespace by unshare(2)
 //   seccomp:    no namespaces to be had: a libseccomp allow-list of system calls (no sockets,
 //               no processes, no signals, files opened for reading only)
@@ -52,6 +54,11 @@ struct ChildResult {
 ChildResult runSandboxed(Isolation isolation, const std::string& program,
                          const std::vector<std::string>& args, const std::string& input,
                          const SandboxLimits& limits);
+
+// Inside a kept bubblewrap sandbox (moxyl-board-host): runs one child as runSandboxed does,
+// under the allow-list, in a private folder of the sandbox's own /tmp.
+ChildResult runInsideHost(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, const SandboxLimits& limits);
 
 // The program `name` in a folder of PATH given as an absolute path; empty if none.
 std::string findInPath(const std::string& name);

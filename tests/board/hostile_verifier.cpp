@@ -4,7 +4,7 @@
 //   socket PORT   connects to 127.0.0.1:PORT and sends a byte
 //   signal PID    sends SIGUSR1 to the process PID (the one that started it), both ways
 //   look          prints what it sees: its folder's entries, stdin, its user, its limits,
-//                 its session
+//                 its session, and how many entries the folder of the runs' folders holds
 //   clip          verified; as `PROGRAM --clip-run FILE`, a GIF drawn through a file of its
 //                 current folder (a clip maker that needs to create a file), or the cause
 //   pass N MS     after MS milliseconds, a "verified" verdict whose trace digest is N: a
@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "look") {
-        std::string entries;
+        std::string entries = "unlistable";
         if (DIR* d = opendir(".")) {
+            entries.clear();
             while (dirent* e = readdir(d))
                 if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
                     entries += std::string(e->d_name) + " ";
@@ -159,11 +160,18 @@ int main(int argc, char** argv) {
         rlimit cpu{}, files{};
         getrlimit(RLIMIT_CPU, &cpu);
         getrlimit(RLIMIT_NOFILE, &files);
-        std::printf("entries=[%s] stdin=%zd uid=%u cpu=%llu files=%llu session=%ld\n",
+        int above = -1;
+        if (DIR* d = opendir("../..")) {
+            above = 0;
+            while (dirent* e = readdir(d))
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) ++above;
+            closedir(d);
+        }
+        std::printf("entries=[%s] stdin=%zd uid=%u cpu=%llu files=%llu session=%ld above=%d\n",
                     entries.c_str(), got, static_cast<unsigned>(geteuid()),
                     static_cast<unsigned long long>(cpu.rlim_cur),
                     static_cast<unsigned long long>(files.rlim_cur),
-                    static_cast<long>(getsid(0)));
+                    static_cast<long>(getsid(0)), above);
         return 0;
     }
     return refused("unknown mode");

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "board/verdict.h"
 
@@ -134,7 +136,7 @@ TEST_P(SandboxFolder, IsEmptyWithNoInputAndTheLimitsSet) {
     EXPECT_NE(child.out.find("entries=[] stdin=0 "), std::string::npos) << child.out;
     EXPECT_NE(child.out.find("cpu=1 files=64 session="), std::string::npos) << child.out;
     // Not this process's session, whose terminal (if it has one) the child could write into.
-    EXPECT_EQ(child.out.find("session=" + std::to_string(getsid(0)) + "\n"), std::string::npos)
+    EXPECT_EQ(child.out.find("session=" + std::to_string(getsid(0)) + " "), std::string::npos)
         << child.out;
     if (GetParam() != Isolation::bubblewrap) {
         EXPECT_EQ(child.out.find("uid=0 "), std::string::npos) << child.out;
@@ -145,6 +147,58 @@ INSTANTIATE_TEST_SUITE_P(Isolations, SandboxFolder,
                          testing::Values(Isolation::bubblewrap, Isolation::namespaces,
                                          Isolation::seccomp),
                          [](const auto& info) { return board::isolationName(info.param); });
+
+// The bwrap processes this process started: the kept sandboxes.
+std::set<pid_t> sandboxes() {
+    std::set<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        if (in >> pid >> comm >> state >> parent && comm == "(bwrap)" && parent == getpid())
+            found.insert(std::stoi(pid));
+    }
+    return found;
+}
+
+// One sandbox serves run after run: each starts in an empty folder with nothing left of the
+// runs before it, none of them (whatever it does) ends the sandbox, and a sandbox killed
+// between runs is replaced without the next run noticing.
+TEST(KeptSandbox, StartsEachRunAfreshSurvivesItsRunsAndIsReplacedWhenItEnds) {
+    std::string why;
+    if (!board::isolationWorks(Isolation::bubblewrap, why)) GTEST_SKIP() << why;
+    board::SandboxLimits limits = tight();
+    auto look = [&] {
+        board::ChildResult child =
+            board::runSandboxed(Isolation::bubblewrap, HOSTILE_VERIFIER, {"--verify"}, "look\n", limits);
+        EXPECT_TRUE(child.started) << child.error;
+        EXPECT_EQ(child.exitStatus, 0) << child.err;
+        return child.out;
+    };
+    EXPECT_NE(look().find("entries=[] "), std::string::npos);
+    const std::set<pid_t> kept = sandboxes();
+    ASSERT_EQ(kept.size(), 1u);
+    for (const char* mode : {"write", "signal 1", "crash", "spew", "eat", "sleep"}) {
+        limits.wallSeconds = std::string(mode) == "sleep" ? 1 : 3;
+        board::ChildResult child = board::runSandboxed(Isolation::bubblewrap, HOSTILE_VERIFIER,
+                                                       {"--verify"}, std::string(mode) + "\n", limits);
+        EXPECT_TRUE(child.started) << mode << ": " << child.error;
+        EXPECT_FALSE(board::judge(child, limits).verified) << mode;
+        EXPECT_EQ(sandboxes(), kept) << mode;
+    }
+    limits = tight();
+    // Only its own folder in the sandbox's /tmp, and nothing in it.
+    std::string seen = look();
+    EXPECT_NE(seen.find("entries=[] "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" above=1\n"), std::string::npos) << seen;
+    EXPECT_EQ(sandboxes(), kept);
+
+    for (pid_t pid : kept) kill(pid, SIGKILL);
+    EXPECT_NE(look().find("entries=[] "), std::string::npos);
+    std::set<pid_t> now = sandboxes();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(*now.begin(), *kept.begin());
+}
 
 // The private folder goes when the child is done, even when it was killed.
 TEST(Sandbox, LeavesNoFolderBehind) {

@@ -374,10 +374,9 @@ TEST(BoardProxy, CountsNewPlayersByTheAddressATrustedProxyNames) {
     EXPECT_EQ(from(open, "192.0.2.3", "Cat"), 429);
 }
 
-// A clip that cannot be made costs the run nothing: under the allow-list (seccomp, and
-// namespaces, which add it) a clip maker that needs to create a file is refused it, and the
-// run stays verified and ranked without a clip, the reason in the log; under bubblewrap,
-// where the child has a folder it may write, the same maker's clip is kept.
+// A clip that cannot be made costs the run nothing: under the allow-list, which every
+// isolation loads, a clip maker that needs to create a file is refused it, and the run stays
+// verified and ranked without a clip, the reason in the log.
 TEST(BoardClips, AClipThatCannotBeMadeLeavesTheRunVerifiedWithTheReasonLogged) {
     ScratchFolder folder{"board-clips"};
     for (board::Isolation isolation : isolationsHere()) {
@@ -392,17 +391,12 @@ TEST(BoardClips, AClipThatCannotBeMadeLeavesTheRunVerifiedWithTheReasonLogged) {
         const std::int64_t id = r.body["id"];
         ASSERT_EQ(waitForVerdict(server, id)["state"], "verified") << server.log();
         Reply clip = waitForClip(server, id);
-        if (isolation != board::Isolation::bubblewrap) {
-            EXPECT_EQ(clip.status, 404);
-            EXPECT_NE(server.log().find("run " + std::to_string(id) +
-                                        ": no clip: the game exited 1: clip.gif: cannot make the "
-                                        "clip's file: Operation not permitted"),
-                      std::string::npos)
-                << server.log();
-        } else {
-            EXPECT_EQ(clip.status, 200) << server.log();
-            EXPECT_EQ(clip.text, "GIF89a, through a file");
-        }
+        EXPECT_EQ(clip.status, 404);
+        EXPECT_NE(server.log().find("run " + std::to_string(id) +
+                                    ": no clip: the game exited 1: clip.gif: cannot make the "
+                                    "clip's file: Operation not permitted"),
+                  std::string::npos)
+            << server.log();
         EXPECT_EQ(waitForVerdict(server, id)["state"], "verified");
         Reply board = get(server, "/api/v1/board?mode=arcade&kind=score");
         EXPECT_EQ(board.body["entries"].size(), 1u) << board.text;

@@ -34,7 +34,7 @@ printf '[Desktop Entry]\nType=Application\nName=MOXYL II\nExec="/elsewhere/bin/m
 
 for file in bin/moxyl share/moxyl/bikehigh.sco share/moxyl/rqvtpz.ini \
             "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" share/man/man6/moxyl.6 \
-            bin/moxyl-board share/man/man1/moxyl-board.1; do
+            bin/moxyl-board libexec/moxyl/moxyl-board-host share/man/man1/moxyl-board.1; do
   [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
 [ -x "$prefix/bin/moxyl" ] || fail "bin/moxyl is not executable"
@@ -117,6 +117,22 @@ else
 fi
 (cd "$scratch" && env -u XDG_DATA_HOME HOME="$home" "$@" --daily --headless --max-ticks 120 >"$scratch/daily.out" 2>"$scratch/daily.err") ||
   fail "the ride of the day failed: $(cat "$scratch/daily.err")"
+
+# The installed board finds its sandbox's inside in libexec: asked for bubblewrap, it starts
+# (and prints its address) only if it does. Where bwrap cannot work at all, there is nothing to see.
+if bwrap --ro-bind / / true 2>/dev/null; then
+  mkfifo "$scratch/board.out"
+  "$prefix/bin/moxyl-board" serve --data "$scratch/board" --listen 127.0.0.1:0 \
+    --moxyl "$prefix/bin/moxyl" --isolation bubblewrap >"$scratch/board.out" 2>"$scratch/board.err" &
+  board=$!
+  if read -r line <"$scratch/board.out"; then
+    case $line in *127.0.0.1:*) ;; *) fail "the installed board said: $line" ;; esac
+  else
+    fail "the installed board did not start with bubblewrap: $(cat "$scratch/board.err")"
+  fi
+  kill "$board" 2>/dev/null || true
+  wait "$board" 2>/dev/null || true
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures"
