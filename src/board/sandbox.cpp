@@ -114,6 +114,9 @@ const char* const allowedCalls[] = {
     "getresgid",
     "sched_getparam",
     "sched_getscheduler",
+    // A pipe of its own reaches nothing; a sanitizer build tests its memory through one.
+    "pipe",
+    "pipe2",
 };
 
 // The filter, built once and kept as BPF, so that the child after fork only hands it to
@@ -307,6 +310,19 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 
 }  // namespace
 
+std::vector<std::string> sandboxEnvironment(bool underAllowList) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* v = std::getenv(name)) {
+            env.push_back(std::string(name) + "=" + v);
+            // The leak check at exit stops the program's threads by tracing them, which the
+            // allow-list refuses; the game's own sanitizer tests look for its leaks.
+            if (underAllowList && env.back().rfind("ASAN_OPTIONS=", 0) == 0)
+                env.back() += ":detect_leaks=0";
+        }
+    return env;
+}
+
 std::string findInPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -397,10 +413,7 @@ ChildResult runChild(ChildSteps steps, const std::string& program,
         words.push_back(program);
         words.insert(words.end(), args.begin(), args.end());
         words.push_back(folder.input);
-        // Only what a sanitizer build of the verifier needs to read its options.
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+        std::vector<std::string> env = sandboxEnvironment(true);
         std::vector<char*> argv = pointers(words), envp = pointers(env);
         if (!filter().error.empty()) throw std::runtime_error(filter().error);
 

@@ -60,6 +60,10 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
 ChildResult runInsideHost(const std::string& program, const std::vector<std::string>& args,
                           const std::string& input, const SandboxLimits& limits);
 
+// The environment of what the sandbox starts: PATH, LC_ALL and a sanitizer build's options
+// (under the allow-list without the leak check, which the allow-list cannot let work).
+std::vector<std::string> sandboxEnvironment(bool underAllowList);
+
 // The program `name` in a folder of PATH given as an absolute path; empty if none.
 std::string findInPath(const std::string& name);
 

@@ -92,9 +92,7 @@ std::unique_ptr<Host> startHost(const std::string& program, std::string& error) 
         return nullptr;
     }
     std::vector<std::string> words = bubblewrapArgs(host, program);
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    std::vector<std::string> env = sandboxEnvironment(false);
     std::vector<char*> argv, envp;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

@@ -229,13 +229,6 @@ TEST_F(RealBoard, ClipsUnderEachIsolation) {
         Reply r = submit(isolated, p.body["token"], best);
         ASSERT_EQ(r.status, 202) << r.text;
         json verdict = waitForVerdict(isolated, r.body["id"], 120);
-        if (isolation != board::Isolation::bubblewrap && verdict["state"] == "rejected" &&
-            realVerifierArgs().size() > 0) {
-            // A sanitizer build of the game cannot run under the allow-list at all.
-            std::cout << "not tried under " << name
-                      << "'s allow-list with a sanitizer build: " << verdict["reason"] << "\n";
-            continue;
-        }
         ASSERT_EQ(verdict["state"], "verified") << verdict.dump();
         Reply clip = waitForClip(isolated, r.body["id"]);
         ASSERT_EQ(clip.status, 200) << isolated.log();
