@@ -384,6 +384,10 @@ Module.moxylWeb = (function () {
     watchState: function (isPaused, speed) {
       page.watchState(isPaused, speed);
     },
+    // The player ended a watched run before its end.
+    watchStopped: function () {
+      page.watchStopped();
+    },
     // A run has begun or ended: the page shows the controls of play or of the title screen.
     riding: function (on) {
       page.riding(on);

@@ -44,13 +44,16 @@
     var daily = document.getElementById('daily');
     if (daily) daily.hidden = true;
     page.watchState = showState;
+    var stopped = false;
+    page.watchStopped = function () { stopped = true; };
     showState(false, 1);
     document.title = 'MOXYL II - watching ' + name;
     var ended = page.ended;
     page.ended = function (status) {
       ended(status);
-      var words = status === 0 ? 'Run ' + id + ' has been played to its end.'
-                               : 'Run ' + id + ' could not be played (see the notices above).';
+      var words = status !== 0 ? 'Run ' + id + ' could not be played (see the notices above).'
+                  : stopped ? 'Watching run ' + id + ' was ended (Esc) before the run\'s end.'
+                            : 'Run ' + id + ' has been played to its end.';
       printed.textContent += words + '\n';
       hint.textContent = words;
       again.textContent = 'Watch again';

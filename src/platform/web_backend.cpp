@@ -102,6 +102,8 @@ EM_JS(void, webRunsEndAt, (double tick), { Module.moxylKeeper.end(tick); });
 // Tells the page how a watched run plays: paused or not, and at which speed (1, 2 or 4).
 EM_JS(void, webWatchShown, (int paused, int speed),
       { Module.moxylWeb.watchState(paused !== 0, speed); });
+// Tells the page the player ended a watched run (Escape) before its end.
+EM_JS(void, webWatchStopped, (), { Module.moxylWeb.watchStopped(); });
 // Whether the page's readable-contrast switch is on.
 EM_JS(int, webContrast, (), { return Module.moxylWeb.contrast() ? 1 : 0; });
 // Whether the player asked for a screenshot since the last call.
@@ -263,6 +265,8 @@ private:
         for (int key = webTakeKey(); key >= 0 && !closed_; key = webTakeKey()) {
             if (key == kEscapeKey) {
                 closed_ = true;
+                webWatchStopped();
+                break;
             } else if (key == kSpaceKey) {
                 replay_.steer(ReplayClock::Steer::pauseOrGoOn, secondsNow());
             } else if (key == kRightKey) {

@@ -284,6 +284,11 @@ export async function boardPage(browser, url, pageFolder) {
         await press(page, 'ArrowLeft');
         expect(/ 2x /.test(await hint()), `after Left the page says "${await hint()}"`);
         await shot(page, '61-watching.png');
+        // Escape ends the watch, and the page does not say the run played to its end.
+        await press(page, 'Escape');
+        await page.waitForFunction(watchEnded, null, { timeout: WAIT_MS });
+        expect(/Watching run \d+ was ended \(Esc\) before the run's end/.test(await hint()),
+               `after Escape the page says "${await hint()}"`);
       }],
       ['keys pressed while watching never reach the game: the run ends on the same picture as without them', async () => {
         const runUrl = new URL(`/play/?watch=${runs.first.id}`, base).href;
