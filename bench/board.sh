@@ -177,20 +177,22 @@ url="http://127.0.0.1:$port/api/v1/board?mode=arcade&kind=score"
 curl -sf "$url" | grep -q '"rank":1' || { echo "bench/board.sh: the board has no entries" >&2; exit 1; }
 p99() { sed -n 's/^ *99% *//p' "$1"; }
 wrk -t2 -c4 -d"${load}s" --latency "$url" >idle.txt
-cat >flood.lua <<EOF
--- Each request a run with a clock of its own: from 30,000 a thread, apart per thread.
+# floodScript FILE OFFSET WRAP: each request a run with a clock of its own, 30,000 apart per
+# thread from OFFSET, WRAP of them a thread (so that two floods never send the same run).
+floodScript() {
+    cat >"$1" <<EOF
 local f = io.open("$best")
 local template = f:read("*a")
 f:close()
 local threads = 0
 function setup(thread)
   threads = threads + 1
-  thread:set("base", 30000 * threads)
+  thread:set("base", 30000 * threads + $2)
 end
 local n = 0
 function request()
   n = n + 1
-  local body = template:gsub("\nclock [0-9]+", "\nclock " .. (base + n))
+  local body = template:gsub("\nclock [0-9]+", "\nclock " .. (base + n % $3))
   return wrk.format("POST", "/api/v1/runs", {["Authorization"] = "Bearer $token",
     ["Content-Type"] = "text/plain"}, body)
 end
@@ -199,6 +201,8 @@ function response(status)
   statuses[status] = (statuses[status] or 0) + 1
 end
 EOF
+}
+floodScript flood.lua 0 20000
 before=$(finished "$folder")
 wrk -t2 -c8 -d"$((load + 4))s" -s flood.lua "http://127.0.0.1:$port/" >flood.txt &
 flood=$!
@@ -210,6 +214,15 @@ after=$(finished "$folder")
 # Idle again once the flood's runs are verified, on the board they made longer.
 untilDone waiting "$folder"
 wrk -t2 -c4 -d"${load}s" --latency "$url" >after.txt
+# A flood over twice as many connections as the server has threads (64): each of its
+# connections kept open would hold a thread while the board's connections wait.
+floodScript crowd.lua 20000 6000
+wrk -t2 -c128 -d"$((load + 4))s" -s crowd.lua "http://127.0.0.1:$port/" >crowd.txt &
+flood=$!
+pids="$pids $flood"
+sleep 2
+wrk -t2 -c4 -d"${load}s" --latency "$url" >crowded.txt
+wait "$flood" || true
 stopServer "$server"
 echo "3. GET /api/v1/board, 99th percentile (wrk -t2 -c4 -d${load}s; $half verifiers)"
 echo "   idle: $(p99 idle.txt) ($(sed -n 's/^Requests\/sec: *//p' idle.txt) requests/s)"
@@ -217,6 +230,7 @@ echo "   during the flood: $(p99 busy.txt) ($(sed -n 's/^Requests\/sec: *//p' bu
     "the flood (wrk -t2 -c8): $(sed -n 's/^Requests\/sec: *//p' flood.txt) submissions/s," \
     "$((after - before)) runs verified meanwhile, $(waiting "$folder") left queued"
 echo "   idle again, once the flood's runs are verified ($(sqlite3 "file:$folder/board.sqlite?mode=ro" "SELECT count(*) FROM entries") board lines): $(p99 after.txt) ($(sed -n 's/^Requests\/sec: *//p' after.txt) requests/s)"
+echo "   during a flood over 128 connections: $(p99 crowded.txt) ($(sed -n 's/^Requests\/sec: *//p' crowded.txt) requests/s); the flood: $(sed -n 's/^Requests\/sec: *//p' crowd.txt) requests/s"
 # The flood lengthens the board it reads; beside the idle board after it too, as long.
 awk -v i="$(p99 idle.txt)" -v b="$(p99 busy.txt)" -v a="$(p99 after.txt)" 'function v(s) { return s ~ /us$/ ? s / 1000 : s ~ /ms$/ ? s + 0 : s * 1000 }
     BEGIN { printf "   %.2fx the idle board before it (goal at most 2x): %s; %.2fx the idle board after it\n", v(b) / v(i), (v(b) / v(i) <= 2) ? "met" : "MISSED", v(b) / v(a) }'

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -136,7 +137,9 @@ int serve(const ServeOptions& o) {
             res.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    Api api{*store, o.api, [&verifiers] { verifiers.poke(); }};
+    ApiLimits limits = o.api;
+    limits.storingAtOnce = std::max<std::size_t>(1, static_cast<std::size_t>(o.connections) / 4);
+    Api api{*store, limits, [&verifiers] { verifiers.poke(); }};
     addRoutes(server, api);
     addPage(server, webFd >= 0);
     if (webFd >= 0) addGamePage(server, webFd);

@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <pqxx/pqxx>
 #include <thread>
 
@@ -349,6 +350,44 @@ TEST_P(HostileBoard, ServesAWaitingConnectionBeforeAKeptOneGoesOn) {
     EXPECT_TRUE(answered);
     EXPECT_TRUE(askedToClose);
     EXPECT_LT(requests, 50) << "the waiting connection was served only when the kept one ended";
+}
+
+// Submissions beyond a quarter of the threads, all waiting for the store, are answered 503
+// at once with Retry-After rather than held; every one taken (202) is kept.
+TEST_P(HostileBoard, AnswersSubmissionsBeyondWhatTheStoreTakesAtOnce503) {
+    BoardServer small{(folder.path() / "storing").string(), HOSTILE_VERIFIER,
+                      withStore(GetParam(), {"--connections", "4", "--runs-per-minute", "100000"})};
+    Reply p = newPlayer(small, "Stack");
+    ASSERT_EQ(p.status, 201);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + p.body["token"].get<std::string>()}};
+    std::mutex m;
+    std::vector<std::int64_t> taken;
+    std::atomic<int> busy{0}, other{0};
+    std::vector<std::future<void>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(std::async(std::launch::async, [&, i] {
+            httplib::Client c("127.0.0.1", small.port());
+            c.set_keep_alive(true);
+            for (int j = 0; j < 50; ++j) {
+                auto r = c.Post("/api/v1/runs", auth, "lie " + std::to_string(i * 1000 + j) + "\n",
+                                "text/plain");
+                if (r && r->status == 202) {
+                    std::lock_guard lock(m);
+                    taken.push_back(json::parse(r->body)["id"]);
+                } else if (r && r->status == 503 && r->get_header_value("Retry-After") == "1" &&
+                           r->body.find("busy storing") != std::string::npos) {
+                    busy++;
+                } else {
+                    other++;
+                }
+            }
+        }));
+    for (auto& c : clients) c.get();
+    EXPECT_GT(busy.load(), 0);
+    EXPECT_EQ(other.load(), 0);
+    ASSERT_FALSE(taken.empty());
+    for (std::int64_t id : taken)
+        EXPECT_EQ(get(small, "/api/v1/runs/" + std::to_string(id)).status, 200) << id;
 }
 
 // The sandboxed children are forked from a process of the verifiers' own, made before the
