@@ -202,14 +202,19 @@ function response(status)
 end
 EOF
 }
+# duringFlood SCRIPT CONNECTIONS FLOODOUT BOARDOUT: the board read (into BOARDOUT) while wrk
+# sends SCRIPT's submissions over CONNECTIONS (its figures into FLOODOUT).
+duringFlood() {
+    wrk -t2 -c"$2" -d"$((load + 4))s" -s "$1" "http://127.0.0.1:$port/" >"$3" &
+    flood=$!
+    pids="$pids $flood"
+    sleep 2
+    wrk -t2 -c4 -d"${load}s" --latency "$url" >"$4"
+    wait "$flood" || true
+}
 floodScript flood.lua 0 20000
 before=$(finished "$folder")
-wrk -t2 -c8 -d"$((load + 4))s" -s flood.lua "http://127.0.0.1:$port/" >flood.txt &
-flood=$!
-pids="$pids $flood"
-sleep 2
-wrk -t2 -c4 -d"${load}s" --latency "$url" >busy.txt
-wait "$flood" || true
+duringFlood flood.lua 8 flood.txt busy.txt
 after=$(finished "$folder")
 # Idle again once the flood's runs are verified, on the board they made longer.
 untilDone waiting "$folder"
@@ -217,12 +222,7 @@ wrk -t2 -c4 -d"${load}s" --latency "$url" >after.txt
 # A flood over twice as many connections as the server has threads (64): each of its
 # connections kept open would hold a thread while the board's connections wait.
 floodScript crowd.lua 20000 6000
-wrk -t2 -c128 -d"$((load + 4))s" -s crowd.lua "http://127.0.0.1:$port/" >crowd.txt &
-flood=$!
-pids="$pids $flood"
-sleep 2
-wrk -t2 -c4 -d"${load}s" --latency "$url" >crowded.txt
-wait "$flood" || true
+duringFlood crowd.lua 128 crowd.txt crowded.txt
 stopServer "$server"
 echo "3. GET /api/v1/board, 99th percentile (wrk -t2 -c4 -d${load}s; $half verifiers)"
 echo "   idle: $(p99 idle.txt) ($(sed -n 's/^Requests\/sec: *//p' idle.txt) requests/s)"
