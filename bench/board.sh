@@ -177,20 +177,23 @@ url="http://127.0.0.1:$port/api/v1/board?mode=arcade&kind=score"
 curl -sf "$url" | grep -q '"rank":1' || { echo "bench/board.sh: the board has no entries" >&2; exit 1; }
 p99() { sed -n 's/^ *99% *//p' "$1"; }
 wrk -t2 -c4 -d"${load}s" --latency "$url" >idle.txt
-cat >flood.lua <<EOF
--- Each request a run with a clock of its own: from 30,000 a thread, apart per thread.
+# floodScript FILE OFFSET WRAP [DELAY]: each request a run with a clock of its own, 30,000
+# apart per thread from OFFSET, WRAP of them a thread (so that two floods never send the same
+# run); with DELAY, each connection waits that many milliseconds before each request.
+floodScript() {
+    cat >"$1" <<EOF
 local f = io.open("$best")
 local template = f:read("*a")
 f:close()
 local threads = 0
 function setup(thread)
   threads = threads + 1
-  thread:set("base", 30000 * threads)
+  thread:set("base", 30000 * threads + $2)
 end
 local n = 0
 function request()
   n = n + 1
-  local body = template:gsub("\nclock [0-9]+", "\nclock " .. (base + n))
+  local body = template:gsub("\nclock [0-9]+", "\nclock " .. (base + n % $3))
   return wrk.format("POST", "/api/v1/runs", {["Authorization"] = "Bearer $token",
     ["Content-Type"] = "text/plain"}, body)
 end
@@ -199,17 +202,34 @@ function response(status)
   statuses[status] = (statuses[status] or 0) + 1
 end
 EOF
+    [ -z "${4:-}" ] || echo "function delay() return $4 end" >>"$1"
+}
+# duringFlood SCRIPT CONNECTIONS FLOODOUT BOARDOUT: the board read (into BOARDOUT) while wrk
+# sends SCRIPT's submissions over CONNECTIONS (its figures into FLOODOUT).
+duringFlood() {
+    wrk -t2 -c"$2" -d"$((load + 4))s" -s "$1" "http://127.0.0.1:$port/" >"$3" &
+    flood=$!
+    pids="$pids $flood"
+    sleep 2
+    wrk -t2 -c4 -d"${load}s" --latency "$url" >"$4"
+    wait "$flood" || true
+}
+floodScript flood.lua 0 14000
 before=$(finished "$folder")
-wrk -t2 -c8 -d"$((load + 4))s" -s flood.lua "http://127.0.0.1:$port/" >flood.txt &
-flood=$!
-pids="$pids $flood"
-sleep 2
-wrk -t2 -c4 -d"${load}s" --latency "$url" >busy.txt
-wait "$flood" || true
+duringFlood flood.lua 8 flood.txt busy.txt
 after=$(finished "$folder")
 # Idle again once the flood's runs are verified, on the board they made longer.
 untilDone waiting "$folder"
 wrk -t2 -c4 -d"${load}s" --latency "$url" >after.txt
+# The same number of submissions a second whatever the server's speed: a server that answers
+# faster gets more of a flood that sends each request once the last is answered (and once
+# its queue is full, a flood of 503s). Some 600 a second, the rate of the first figures.
+floodScript paced.lua 20000 6000 13
+duringFlood paced.lua 8 paced.txt pacedBoard.txt
+# A flood over twice as many connections as the server has threads (64): each of its
+# connections kept open would hold a thread while the board's connections wait.
+floodScript crowd.lua 14000 6000
+duringFlood crowd.lua 128 crowd.txt crowded.txt
 stopServer "$server"
 echo "3. GET /api/v1/board, 99th percentile (wrk -t2 -c4 -d${load}s; $half verifiers)"
 echo "   idle: $(p99 idle.txt) ($(sed -n 's/^Requests\/sec: *//p' idle.txt) requests/s)"
@@ -217,6 +237,8 @@ echo "   during the flood: $(p99 busy.txt) ($(sed -n 's/^Requests\/sec: *//p' bu
     "the flood (wrk -t2 -c8): $(sed -n 's/^Requests\/sec: *//p' flood.txt) submissions/s," \
     "$((after - before)) runs verified meanwhile, $(waiting "$folder") left queued"
 echo "   idle again, once the flood's runs are verified ($(sqlite3 "file:$folder/board.sqlite?mode=ro" "SELECT count(*) FROM entries") board lines): $(p99 after.txt) ($(sed -n 's/^Requests\/sec: *//p' after.txt) requests/s)"
+echo "   during a flood paced at 13 ms a request on each of 8 connections: $(p99 pacedBoard.txt) ($(sed -n 's/^Requests\/sec: *//p' pacedBoard.txt) requests/s); the flood: $(sed -n 's/^Requests\/sec: *//p' paced.txt) submissions/s"
+echo "   during a flood over 128 connections: $(p99 crowded.txt) ($(sed -n 's/^Requests\/sec: *//p' crowded.txt) requests/s); the flood: $(sed -n 's/^Requests\/sec: *//p' crowd.txt) requests/s"
 # The flood lengthens the board it reads; beside the idle board after it too, as long.
 awk -v i="$(p99 idle.txt)" -v b="$(p99 busy.txt)" -v a="$(p99 after.txt)" 'function v(s) { return s ~ /us$/ ? s / 1000 : s ~ /ms$/ ? s + 0 : s * 1000 }
     BEGIN { printf "   %.2fx the idle board before it (goal at most 2x): %s; %.2fx the idle board after it\n", v(b) / v(i), (v(b) / v(i) <= 2) ? "met" : "MISSED", v(b) / v(a) }'

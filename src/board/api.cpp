@@ -89,6 +89,17 @@ void submitRun(Api& api, const Request& req, Response& res) {
     if (req.body.size() > api.limits.recordingBytes)
         return fail(res, 413, "a recording is at most 64 KiB");
     if (req.body.empty()) return fail(res, 400, "the recording is empty");
+    // The store takes one run at a time (SQLite's writer) or a few (PostgreSQL's eight
+    // connections): more of a flood's submissions waiting for it would store no run sooner,
+    // and would hold the threads that the board's readers need.
+    struct Storing {
+        std::atomic<std::size_t>& now;
+        ~Storing() { --now; }
+    } storing{api.storing};
+    if (++api.storing > api.limits.storingAtOnce) {
+        res.set_header("Retry-After", "1");
+        return fail(res, 503, "the board is busy storing other runs; try again in a second");
+    }
     if (api.store.queued() >= api.limits.maxQueued) {
         res.set_header("Retry-After", "60");
         return fail(res, 503, "the board has too many runs to verify; try again later");

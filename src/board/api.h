@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct ApiLimits {
     std::size_t recordingBytes = 64 * 1024;  // a recording's cap, as the verifier's
     std::size_t nameRequestBytes = 4096;
     std::int64_t maxQueued = 10000;                   // runs waiting beyond this: 503
+    std::size_t storingAtOnce = 16;  // submissions waiting for the store beyond this: 503
     double playersPerMinute = 10, playersBurst = 20;  // an address
     double runsPerMinute = 30, runsBurst = 60;        // a token
     // Proxies in front (nginx): from these addresses a request's own address is the one
@@ -34,6 +36,7 @@ struct Api {
     std::function<void()> queued;  // a run was queued
     RateLimit players{limits.playersPerMinute, limits.playersBurst};
     RateLimit runs{limits.runsPerMinute, limits.runsBurst};
+    std::atomic<std::size_t> storing{0};  // submissions in the store now
 };
 
 void addRoutes(httplib::Server& server, Api& api);

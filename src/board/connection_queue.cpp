@@ -18,6 +18,11 @@ bool ConnectionQueue::shedding() {
     return turnedAway;
 }
 
+bool ConnectionQueue::crowded() {
+    std::lock_guard lock(mutex_);
+    return !queue_.empty();
+}
+
 void ConnectionQueue::enqueue(std::function<void()> fn) {
     {
         std::lock_guard lock(mutex_);

@@ -25,6 +25,9 @@ public:
 
     // True on the thread that serves a connection turned away.
     static bool shedding();
+    // Connections are waiting for a thread: a connection kept open between its requests
+    // would keep them waiting, so each reply then asks its client to close.
+    bool crowded();
 
 private:
     void work();

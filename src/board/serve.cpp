@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -11,7 +13,7 @@
 #include "board/game_page.h"
 #include "board/page.h"
 #include "board/pg_store.h"
-#include "board/verify_pool.h"
+#include "board/verifier_process.h"
 
 namespace board {
 
@@ -64,12 +66,45 @@ int serve(const ServeOptions& o) {
             std::cerr << "moxyl-board: the game's page is not served: " << webError << "\n";
     }
     blockStopSignals();
-    auto pool = std::make_unique<VerifyPool>(*store, v, o.verify.verifiers);
+    // Before any thread of this process is made, and with no connection to the store open
+    // (a database connection is not to be shared across a fork): the verifiers' process is
+    // forked from it. The store was opened above to report what is wrong with it at once.
+    store.reset();
+    std::atomic<bool> verifiersEnded{false};
+    std::atomic<Store*> reading{nullptr};  // the store as open again below
+    VerifierProcess verifiers;
+    std::string verifiersError;
+    if (!verifiers.start(
+            o.db, o.data, v, o.verify.verifiers, 
+            [&reading] {
+                // A board read before the store was open again is read afresh anyway.
+                if (Store* s = reading) s->bestsChangedElsewhere();
+            },
+            [&verifiersEnded] {
+                // No verdicts would come: the server stops rather than queue runs for none.
+                std::cerr << "moxyl-board: the verifiers' process ended; stopping\n";
+                verifiersEnded = true;
+                kill(getpid(), SIGTERM);
+            },
+            verifiersError)) {
+        std::cerr << "moxyl-board: " << verifiersError << "\n";
+        return 2;
+    }
+    store = openStore(o.db, o.data, storeError);
+    if (!store) {
+        std::cerr << "moxyl-board: " << storeError << "\n";
+        verifiers.stop();
+        return 2;
+    }
+    reading = store.get();
 
     httplib::Server server;
-    server.new_task_queue = [&o] {
-        return new ConnectionQueue(static_cast<std::size_t>(o.connections),
-                                   static_cast<std::size_t>(o.waiting));
+    std::atomic<ConnectionQueue*> connections{nullptr};
+    server.new_task_queue = [&o, &connections] {
+        auto* queue = new ConnectionQueue(static_cast<std::size_t>(o.connections),
+                                          static_cast<std::size_t>(o.waiting));
+        connections = queue;
+        return queue;
     };
     server.set_payload_max_length(o.api.recordingBytes);
     server.set_read_timeout(o.readSeconds, 0);
@@ -82,7 +117,8 @@ int serve(const ServeOptions& o) {
     // Before a body is read: a connection turned away is answered 503, and a body without
     // its length is refused, since this version of the library would take a chunked body
     // of any size into memory before the payload limit could stop it.
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server.set_pre_routing_handler([&connections](const httplib::Request& req,
+                                                  httplib::Response& res) {
         auto refuse = [&res](int status, const char* error) {
             res.status = status;
             res.set_header("Connection", "close");
@@ -95,9 +131,15 @@ int serve(const ServeOptions& o) {
         }
         if (req.has_header("Transfer-Encoding"))
             return refuse(411, "send the body with its Content-Length");
+        // A flood's connections kept open would hold every thread for a hundred requests
+        // each while a board reader's connection waits for one.
+        if (ConnectionQueue* queue = connections; queue && queue->crowded())
+            res.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    Api api{*store, o.api, [&pool] { pool->poke(); }};
+    ApiLimits limits = o.api;
+    limits.storingAtOnce = std::max<std::size_t>(1, static_cast<std::size_t>(o.connections) / 4);
+    Api api{*store, limits, [&verifiers] { verifiers.poke(); }};
     addRoutes(server, api);
     addPage(server, webFd >= 0);
     if (webFd >= 0) addGamePage(server, webFd);
@@ -106,6 +148,7 @@ int serve(const ServeOptions& o) {
         port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
     if (bound < 0) {
         std::cerr << "moxyl-board: cannot listen on " << o.listen << "\n";
+        verifiers.stop();
         return 2;
     }
     std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -127,10 +170,10 @@ int serve(const ServeOptions& o) {
         kill(getpid(), SIGTERM);
     }
     stopper.join();
-    pool.reset();
+    bool verifiersStopped = verifiers.stop();
     if (webFd >= 0) ::close(webFd);
     std::cerr << "moxyl-board: stopped\n";
-    return 0;
+    return verifiersStopped && !verifiersEnded ? 0 : 1;
 }
 
 }  // namespace board

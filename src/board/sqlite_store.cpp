@@ -219,8 +219,8 @@ AddPlayer SqliteStore::addPlayer(const std::string& name, const std::string& key
 }
 
 std::optional<Player> SqliteStore::playerByToken(const std::string& tokenHash) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, file_, "SELECT id, name FROM players WHERE token_hash = ?");
+    Reader reader(*this);
+    Statement st(reader.db(), file_, "SELECT id, name FROM players WHERE token_hash = ?");
     st.bind(1, tokenHash);
     if (!st.step()) return std::nullopt;
     return Player{st.integer(0), st.text(1)};
@@ -246,8 +246,8 @@ Submitted SqliteStore::submit(const Submission& run) {
 }
 
 std::int64_t SqliteStore::queued() {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, file_, "SELECT count(*) FROM runs WHERE state IN ('queued','verifying')");
+    Reader reader(*this);
+    Statement st(reader.db(), file_, "SELECT count(*) FROM runs WHERE state IN ('queued','verifying')");
     st.step();
     return st.integer(0);
 }
@@ -360,8 +360,8 @@ Finish SqliteStore::finish(const Claim& claim, const Outcome& outcome, Seconds n
 }
 
 std::optional<RunRecord> SqliteStore::run(std::int64_t id) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, file_,
+    Reader reader(*this);
+    Statement st(reader.db(), file_,
                  "SELECT r.id, p.name, r.state, r.reason, r.verdict, r.digest, r.submitted_at, "
                  "r.finished_at, r.attempts, r.duplicate_of FROM runs r JOIN players p ON "
                  "p.id = r.player_id WHERE r.id = ?");
@@ -397,8 +397,8 @@ void SqliteStore::putClip(std::int64_t id, const std::string& gif) {
 }
 
 std::optional<std::string> SqliteStore::clip(std::int64_t id) {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, file_, "SELECT gif FROM clips WHERE run_id = ?");
+    Reader reader(*this);
+    Statement st(reader.db(), file_, "SELECT gif FROM clips WHERE run_id = ?");
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     return st.text(0);

@@ -36,6 +36,8 @@ public:
     std::optional<std::string> keys(std::int64_t id) override;
     void putClip(std::int64_t id, const std::string& gif) override;
     std::optional<std::string> clip(std::int64_t id) override;
+    std::uint64_t bestsChanges() const override { return bestsVersion_; }
+    void bestsChangedElsewhere() override { ++bestsVersion_; }
     std::vector<BoardLine> board(const BoardQuery& query) override;
 
 private:
@@ -52,7 +54,8 @@ private:
     std::size_t readers_ = 0;
     sqlite3* openReader();
 
-    // The boards as last read, each until a run of this store changes a best, and at most
+    // The boards as last read, each until a run of this store (or of the verifiers' process,
+    // which says so) changes a best, and at most
     // boardKept (a run ranked by another process on the same file shows within it). A
     // board read from the file waits on the writes of a flood of submissions now and then;
     // kept, it is read again a few times a second at most.

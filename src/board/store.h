@@ -143,6 +143,11 @@ public:
     // A verified run's clip (a GIF), kept once: a second one for the same run is ignored.
     virtual void putClip(std::int64_t id, const std::string& gif) = 0;
     virtual std::optional<std::string> clip(std::int64_t id) = 0;
+
+    // For a store that keeps its boards in memory: how many of its finishes changed a best,
+    // and word that another process's verdict on the same board did.
+    virtual std::uint64_t bestsChanges() const { return 0; }
+    virtual void bestsChangedElsewhere() {}
 };
 
 }  // namespace board

@@ -34,8 +34,9 @@ std::string clipFailure(const ChildResult& child) {
 
 }  // namespace
 
-VerifyPool::VerifyPool(Store& store, VerifierOptions options, int threads)
-    : store_(store), options_(std::move(options)) {
+VerifyPool::VerifyPool(Store& store, VerifierOptions options, int threads,
+                       std::function<void()> stored)
+    : store_(store), options_(std::move(options)), stored_(std::move(stored)) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { loop(i); });
 }
 
@@ -109,6 +110,7 @@ void VerifyPool::verify(const Claim& claim) {
                                                 : "rejected";
     std::cerr << "moxyl-board: run " << claim.id << " " << what
               << (outcome.verified || f == Finish::lost ? "" : " (" + outcome.reason + ")") << "\n";
+    if (f == Finish::done && stored_) stored_();
     if (f == Finish::done && outcome.verified) makeClip(claim);
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,7 +26,9 @@ struct VerifierOptions {
 
 class VerifyPool {
 public:
-    VerifyPool(Store& store, VerifierOptions options, int threads);
+    // `stored` (if any) is called after each outcome the store took, from the verifier's thread.
+    VerifyPool(Store& store, VerifierOptions options, int threads,
+               std::function<void()> stored = {});
     ~VerifyPool();  // stops taking runs and waits for those under way
     // A run was queued: wake a verifier now rather than at its next look.
     void poke();
@@ -38,6 +41,7 @@ private:
 
     Store& store_;
     VerifierOptions options_;
+    std::function<void()> stored_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::condition_variable wake_;

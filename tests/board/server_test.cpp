@@ -4,12 +4,16 @@
 // the server's folder, and PostgreSQL in a cluster the tests start.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <pqxx/pqxx>
 #include <thread>
 
@@ -33,6 +37,18 @@ std::vector<std::string> withStore(const std::string& store, std::vector<std::st
         args.push_back(PgCluster::shared().newDatabase());
     }
     return args;
+}
+
+// The processes `pid` started that are still there (from any of its threads).
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    std::error_code e;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", e)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t c; in >> c;) out.push_back(c);
+    }
+    return out;
 }
 
 void skipWithoutTheStore(const std::string& store) {
@@ -302,6 +318,112 @@ TEST_P(HostileBoard, AnswersAFloodWith429Or503AndNeverFalls) {
     EXPECT_TRUE(small.running());
     EXPECT_EQ(get(small, "/api/v1/board?mode=arcade&kind=score").status, 200);
     EXPECT_EQ(small.stop(), 0);
+}
+
+// With every thread serving a connection kept open, a new connection is served after the
+// open one's next request, whose reply asks its client to close, and not after the hundred
+// requests a kept connection may make. Nothing waiting, a connection is kept.
+TEST_P(HostileBoard, ServesAWaitingConnectionBeforeAKeptOneGoesOn) {
+    BoardServer one{(folder.path() / "one").string(), HOSTILE_VERIFIER,
+                    withStore(GetParam(), {"--connections", "1"})};
+    const char* path = "/api/v1/board?mode=arcade&kind=score";
+    httplib::Client kept("127.0.0.1", one.port());
+    kept.set_keep_alive(true);
+    auto first = kept.Get(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 200);
+    EXPECT_NE(first->get_header_value("Connection"), "close");
+    std::atomic<bool> answered{false};
+    std::thread other([&] {
+        auto r = one.client().Get("/api/v1/board?mode=sim&kind=trick");
+        answered = r && r->status == 200;
+    });
+    int requests = 0;
+    bool askedToClose = false;
+    while (!answered && requests < 1000) {
+        auto r = kept.Get(path);
+        ASSERT_TRUE(r);
+        ++requests;
+        askedToClose = askedToClose || r->get_header_value("Connection") == "close";
+    }
+    other.join();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(askedToClose);
+    EXPECT_LT(requests, 50) << "the waiting connection was served only when the kept one ended";
+}
+
+// Submissions beyond a quarter of the threads, all waiting for the store, are answered 503
+// at once with Retry-After rather than held; every one taken (202) is kept.
+TEST_P(HostileBoard, AnswersSubmissionsBeyondWhatTheStoreTakesAtOnce503) {
+    BoardServer small{(folder.path() / "storing").string(), HOSTILE_VERIFIER,
+                      withStore(GetParam(), {"--connections", "4", "--runs-per-minute", "100000"})};
+    Reply p = newPlayer(small, "Stack");
+    ASSERT_EQ(p.status, 201);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + p.body["token"].get<std::string>()}};
+    std::mutex m;
+    std::vector<std::int64_t> taken;
+    std::atomic<int> busy{0}, other{0};
+    std::vector<std::future<void>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(std::async(std::launch::async, [&, i] {
+            httplib::Client c("127.0.0.1", small.port());
+            c.set_keep_alive(true);
+            for (int j = 0; j < 50; ++j) {
+                auto r = c.Post("/api/v1/runs", auth, "lie " + std::to_string(i * 1000 + j) + "\n",
+                                "text/plain");
+                if (r && r->status == 202) {
+                    std::lock_guard lock(m);
+                    taken.push_back(json::parse(r->body)["id"]);
+                } else if (r && r->status == 503 && r->get_header_value("Retry-After") == "1" &&
+                           r->body.find("busy storing") != std::string::npos) {
+                    busy++;
+                } else {
+                    other++;
+                }
+            }
+        }));
+    for (auto& c : clients) c.get();
+    EXPECT_GT(busy.load(), 0);
+    EXPECT_EQ(other.load(), 0);
+    ASSERT_FALSE(taken.empty());
+    for (std::int64_t id : taken)
+        EXPECT_EQ(get(small, "/api/v1/runs/" + std::to_string(id)).status, 200) << id;
+}
+
+// The sandboxed children are forked from a process of the verifiers' own, made before the
+// server's threads, and never from the server itself. Without that process the server
+// stops (status 1) rather than queue runs that nothing verifies.
+TEST_P(HostileBoard, VerifiesInAProcessOfItsOwnAndStopsWithoutIt) {
+    std::string t = token("Vera");
+    Reply r = submit(server, t, "pass 11 1500\n");
+    ASSERT_EQ(r.status, 202) << r.text;
+    std::vector<pid_t> direct, below;
+    for (int i = 0; i < 400 && below.empty(); ++i) {
+        direct = childrenOf(server.pid());
+        below.clear();
+        for (pid_t c : direct)
+            for (pid_t g : childrenOf(c)) below.push_back(g);
+        if (below.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(direct.size(), 1u) << "the server itself forked";
+    auto exe = [](pid_t p) {
+        std::error_code e;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(p) + "/exe", e);
+    };
+    EXPECT_EQ(exe(direct[0]), exe(server.pid())) << "the server itself forked a verifier";
+    EXPECT_FALSE(below.empty()) << "no verifier ran";
+    EXPECT_EQ(waitForVerdict(server, r.body["id"])["state"], "verified");
+
+    kill(direct[0], SIGKILL);
+    siginfo_t info{};
+    for (int i = 0; i < 800 && info.si_pid == 0; ++i) {
+        waitid(P_PID, static_cast<id_t>(server.pid()), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (info.si_pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(info.si_pid, 0) << "the server went on without its verifiers";
+    EXPECT_EQ(server.stop(), 1);
+    EXPECT_NE(server.log().find("the verifiers' process ended"), std::string::npos)
+        << server.log();
 }
 
 // kill -9 while runs arrive and are verified: every run acknowledged (202) is there after

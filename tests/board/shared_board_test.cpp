@@ -150,7 +150,8 @@ TEST(SharedBoard, AnswersADatabaseRestartDuringAFloodWith503sAndRecovers) {
         json run = waitForVerdict(server, id, 60);
         ASSERT_EQ(run["state"], "rejected") << id << " " << run.dump();
     }
-    EXPECT_EQ(server.stop(), 0);
+    int status = server.stop();
+    EXPECT_EQ(status, 0) << server.log();
 }
 
 TEST(SharedBoard, WorkRefusesADatabaseItCannotUse) {
