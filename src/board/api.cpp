@@ -75,6 +75,17 @@ std::optional<Player> bearer(Api& api, const Request& req) {
     return api.store.playerByToken(sha256Hex(token));
 }
 
+std::int64_t waitingRuns(Api& api) {
+    constexpr auto kCountAge = std::chrono::milliseconds(100);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(api.waiting.mutex);
+    if (now - api.waiting.countedAt >= kCountAge) {
+        api.waiting.runs = api.store.queued();
+        api.waiting.countedAt = now;
+    }
+    return api.waiting.runs;
+}
+
 void submitRun(Api& api, const Request& req, Response& res) {
     auto player = bearer(api, req);
     if (!player) {
@@ -100,7 +111,7 @@ void submitRun(Api& api, const Request& req, Response& res) {
         res.set_header("Retry-After", "1");
         return fail(res, 503, "the board is busy storing other runs; try again in a second");
     }
-    if (api.store.queued() >= api.limits.maxQueued) {
+    if (waitingRuns(api) >= api.limits.maxQueued) {
         res.set_header("Retry-After", "60");
         return fail(res, 503, "the board has too many runs to verify; try again later");
     }
@@ -110,6 +121,10 @@ void submitRun(Api& api, const Request& req, Response& res) {
         res.set_header("Location", "/api/v1/runs/" + std::to_string(s.id));
         return reply(res, 409,
                      json{{"error", "this recording was submitted before"}, {"id", s.id}});
+    }
+    {
+        std::lock_guard lock(api.waiting.mutex);
+        ++api.waiting.runs;
     }
     if (api.queued) api.queued();
     res.set_header("Location", "/api/v1/runs/" + std::to_string(s.id));

@@ -9,7 +9,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,16 @@ struct ApiLimits {
     std::vector<std::string> trustedProxies;
 };
 
+// The runs waiting to be verified, as this server last counted them in the store (at most
+// a tenth of a second ago) and counted up by the runs it queued since: counting the whole
+// queue for each of a flood's submissions, thousands a second, took several processors.
+// Runs queued meanwhile by other servers on the same store are seen at the next count.
+struct QueueCount {
+    std::mutex mutex;
+    std::int64_t runs = 0;
+    std::chrono::steady_clock::time_point countedAt{};
+};
+
 struct Api {
     Store& store;
     ApiLimits limits;
@@ -37,6 +49,7 @@ struct Api {
     RateLimit players{limits.playersPerMinute, limits.playersBurst};
     RateLimit runs{limits.runsPerMinute, limits.runsBurst};
     std::atomic<std::size_t> storing{0};  // submissions in the store now
+    QueueCount waiting{};
 };
 
 void addRoutes(httplib::Server& server, Api& api);

@@ -279,6 +279,28 @@ TEST_P(HostileBoard, KeepsNoTokenInTheClear) {
     EXPECT_EQ(bytes.find(t), std::string::npos);
 }
 
+// A full queue refuses the next run at once, though the server counts the queue in the store
+// only now and then: it counts its own submissions in between.
+TEST_P(HostileBoard, RefusesTheRunBeyondAFullQueue) {
+    BoardServer full{(folder.path() / "full").string(), HOSTILE_VERIFIER,
+                     withStore(GetParam(), {"--verifiers", "1", "--max-queued", "3",
+                                            "--wall-seconds", "60"})};
+    Reply p = newPlayer(full, "Queue");
+    ASSERT_EQ(p.status, 201);
+    const std::string t = p.body["token"];
+    // The one verifier sleeps on the first; the queue holds three runs at the third.
+    for (const char* run : {"sleep 1\n", "sleep 2\n", "sleep 3\n"})
+        EXPECT_EQ(submit(full, t, run).status, 202) << run;
+    httplib::Headers h = {{"Authorization", "Bearer " + t}};
+    auto refused = full.client().Post("/api/v1/runs", h, "sleep 4\n", "text/plain");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "60");
+    EXPECT_NE(refused->body.find("too many runs to verify"), std::string::npos) << refused->body;
+    EXPECT_EQ(submit(full, t, "sleep 5\n").status, 503);
+    full.kill9();
+}
+
 TEST_P(HostileBoard, AnswersAFloodWith429Or503AndNeverFalls) {
     BoardServer small{
         (folder.path() / "small").string(), HOSTILE_VERIFIER,
