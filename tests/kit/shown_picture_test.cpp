@@ -326,10 +326,10 @@ TEST(ShownPicture, FlipsBetweenClearedPagesShowEachPageWhole) {
     }
 }
 
-// Frames drawn as the game draws them, on alternate pages cleared first (mostly to black),
-// with short runs of black and of colours in a few rows, so that a row's black blocks of
-// 64 pixels are drawn over in part, wholly, and cleared again, and compared in part when a
-// page's written columns cover a block only in part: the picture is the page each time.
+// Frames drawn as the game draws them, on alternate pages cleared first (mostly to black,
+// now and then to another colour), with short runs of black and of colours in a few rows:
+// runs that overlap, that lie inside what the other page drew or beyond it, black drawn over
+// black, and rows that the next frame leaves alone. The picture is the page each time.
 TEST(ShownPicture, PagesDrawnAndClearedAtRandomAreShownWhole) {
     Fixture f;
     std::mt19937 random(2027);
