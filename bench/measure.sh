@@ -9,7 +9,8 @@
 #    window resized to 1000 x 750; and for comparison the fastest ride through
 #    SDL's own software renderer, and the floor under all of them: an SDL window
 #    that only reads its events and sends an 8 x 8 square each retrace
-#    (bench/floor/window_floor.cpp, built here). RUNS=3 gives the median of three of each;
+#    (bench/floor/window_floor.cpp, built here), and each line's share above the floor's
+#    in points of a core. RUNS=3 gives the median of three of each;
 #    ONLY=pattern plays only the window lines below that match it; a run that
 #    fails is reported and counts in no median;
 # 3. peak memory (largest resident set) of each run;
@@ -164,6 +165,10 @@ if command -v Xvfb >/dev/null; then
         round=$((round + 1))
     done
     touch window.results  # none, when every run failed
+    # The floor's median share of a core, which each line is also given above.
+    floorLine=$(echo "$lines" | grep -n floor | cut -d: -f1)
+    floorShare=$(awk -v n="${floorLine:-0}" '$1 == n { print $2 / $3 }' window.results | sort -n |
+        awk '{ a[NR] = $1 } END { if (NR > 0) print a[int((NR + 1) / 2)] }')
     n=0
     echo "$lines" | while read -r speed what screen size renderer; do
         n=$((n + 1))
@@ -174,10 +179,11 @@ if command -v Xvfb >/dev/null; then
         [ "$renderer" != - ] && label="$label (SDL_RENDER_DRIVER=$renderer)"
         # The run of the median share of a core.
         awk -v n="$n" '$1 == n { print $2 / $3, $2, $3, $4, $5 }' window.results | sort -n |
-            awk -v label="$label" '{ a[NR] = $0 } END {
+            awk -v label="$label" -v floor="$floorShare" -v isFloor="$([ "$what" = floor ] && echo 1)" '{ a[NR] = $0 } END {
             if (NR == 0) { printf "window, %s: no run finished\n", label; exit }
             split(a[int((NR + 1) / 2)], m, " ")
-            printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d); peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], NR, m[4], m[5] }'
+            above = floor == "" || isFloor ? "" : sprintf("; %+.2f points of a core above the floor", 100 * (m[1] - floor))
+            printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d)%s; peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], NR, above, m[4], m[5] }'
     done
 else
     echo "no Xvfb: the window was not measured"

@@ -5,6 +5,7 @@
 // own size and smoothed as full screen shows it; and
 // the floor they stand on, a plain clear and copy of one page.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <array>
@@ -331,5 +332,40 @@ void BM_ClearAndCopyPageEachRetrace(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClearAndCopyPageEachRetrace)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// What a sleep leaves of the caches: 96 KiB, about what a retrace of play reads and writes
+// in a window, touched one word a cache line just after sleeping range(0) microseconds,
+// the thread free to wake on any processor or (range(1) 1) kept on the one it began on.
+// Its counter touch_us is the touching alone. Where the lines are as slow after a
+// retrace's sleep on one processor as on any, waking elsewhere is not what makes them cold.
+void BM_LinesAfterSleep(benchmark::State& state) {
+    const auto sleep = std::chrono::microseconds(state.range(0));
+    const bool kept = state.range(1) != 0;
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    const bool pinned = kept && sched_getaffinity(0, sizeof before, &before) == 0 && [] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0;
+    }();
+    if (kept && !pinned) state.SkipWithError("the thread could not be kept on one processor");
+    constexpr std::size_t kLineWords = 64 / sizeof(uint64_t);
+    std::vector<uint64_t> words(96 * 1024 / sizeof(uint64_t), 1);
+    double seconds = 0;
+    for (auto _ : state) {
+        if (sleep.count() > 0) std::this_thread::sleep_for(sleep);
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < words.size(); i += kLineWords) words[i] += 1;
+        benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (pinned) sched_setaffinity(0, sizeof before, &before);
+    state.counters["touch_us"] = 1e6 * seconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LinesAfterSleep)
+    ->ArgsProduct({{0, 2000, 16667}, {0, 1}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

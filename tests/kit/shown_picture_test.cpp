@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "kit/contrast.h"
@@ -321,6 +323,37 @@ TEST(ShownPicture, FlipsBetweenClearedPagesShowEachPageWhole) {
         drawLine(f.screen, kModeReplace, 14, frame.x, frame.y, frame.x + 20, frame.y);
         f.screen.shownPage = frame.page;
         f.update();
+    }
+}
+
+// Frames drawn as the game draws them, on alternate pages cleared first (mostly to black,
+// now and then to another colour), with short runs of black and of colours in a few rows:
+// runs that overlap, that lie inside what the other page drew or beyond it, black drawn over
+// black, and rows that the next frame leaves alone. The picture is the page each time.
+TEST(ShownPicture, PagesDrawnAndClearedAtRandomAreShownWhole) {
+    Fixture f;
+    std::mt19937 random(2027);
+    const auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    const int clears[] = {0, 0, 0, 9};
+    const uint8_t colours[] = {0, 1, 2, 9};
+    for (int frame = 0; frame < 160; ++frame) {
+        const int page = frame % 2;
+        setDrawPage(f.screen, page);
+        fillScreen(f.screen, clears[pick(4)]);
+        for (int run = pick(5); run > 0; --run) {
+            const int y = 100 + pick(4);
+            const int left = pick(kScreenWidth);
+            const int right = std::min(kScreenWidth - 1, left + pick(90));
+            std::vector<uint8_t>& pixels = f.screen.rowsToWrite(page, y, y, left, right);
+            std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(at(left, y)),
+                      pixels.begin() + static_cast<std::ptrdiff_t>(at(right, y)) + 1,
+                      colours[pick(4)]);
+        }
+        f.screen.shownPage = page;
+        f.update();
+        if (HasFailure()) return;
     }
 }
 
