@@ -9,7 +9,9 @@
 # 2. runs verified a second with N verifiers (1, 2, 4, ... up to half the cores), each
 #    against the queue full at the start;
 # 3. GET /api/v1/board, its 99th percentile with wrk: idle, and while a flood of
-#    submissions (wrk too) keeps every verifier busy;
+#    submissions (wrk too) keeps every verifier busy: one as fast as the server answers
+#    (a flood of 503s once the queue is full), one paced (every submission stored; the
+#    goal's measure), one over more connections than the server has threads;
 # 4. where PostgreSQL 15 is installed: two `serve` and three `work` processes on one
 #    cluster, each run counted at the end (verified once, its board lines once), and
 #    the runs verified a second.
@@ -225,7 +227,9 @@ wrk -t2 -c4 -d"${load}s" --latency "$url" >after.txt
 # faster gets more of a flood that sends each request once the last is answered (and once
 # its queue is full, a flood of 503s). Some 600 a second, the rate of the first figures.
 floodScript paced.lua 20000 6000 13
+storedBefore=$(sqlite3 "file:$folder/board.sqlite?mode=ro" "SELECT count(*) FROM runs")
 duringFlood paced.lua 8 paced.txt pacedBoard.txt
+pacedStored=$(($(sqlite3 "file:$folder/board.sqlite?mode=ro" "SELECT count(*) FROM runs") - storedBefore))
 # A flood over twice as many connections as the server has threads (64): each of its
 # connections kept open would hold a thread while the board's connections wait.
 floodScript crowd.lua 14000 6000
@@ -237,11 +241,17 @@ echo "   during the flood: $(p99 busy.txt) ($(sed -n 's/^Requests\/sec: *//p' bu
     "the flood (wrk -t2 -c8): $(sed -n 's/^Requests\/sec: *//p' flood.txt) submissions/s," \
     "$((after - before)) runs verified meanwhile, $(waiting "$folder") left queued"
 echo "   idle again, once the flood's runs are verified ($(sqlite3 "file:$folder/board.sqlite?mode=ro" "SELECT count(*) FROM entries") board lines): $(p99 after.txt) ($(sed -n 's/^Requests\/sec: *//p' after.txt) requests/s)"
-echo "   during a flood paced at 13 ms a request on each of 8 connections: $(p99 pacedBoard.txt) ($(sed -n 's/^Requests\/sec: *//p' pacedBoard.txt) requests/s); the flood: $(sed -n 's/^Requests\/sec: *//p' paced.txt) submissions/s"
+echo "   during a flood paced at 13 ms a request on each of 8 connections: $(p99 pacedBoard.txt) ($(sed -n 's/^Requests\/sec: *//p' pacedBoard.txt) requests/s); the flood: $(sed -n 's/^Requests\/sec: *//p' paced.txt) submissions/s, $pacedStored of them stored"
 echo "   during a flood over 128 connections: $(p99 crowded.txt) ($(sed -n 's/^Requests\/sec: *//p' crowded.txt) requests/s); the flood: $(sed -n 's/^Requests\/sec: *//p' crowd.txt) requests/s"
-# The flood lengthens the board it reads; beside the idle board after it too, as long.
-awk -v i="$(p99 idle.txt)" -v b="$(p99 busy.txt)" -v a="$(p99 after.txt)" 'function v(s) { return s ~ /us$/ ? s / 1000 : s ~ /ms$/ ? s + 0 : s * 1000 }
-    BEGIN { printf "   %.2fx the idle board before it (goal at most 2x): %s; %.2fx the idle board after it\n", v(b) / v(i), (v(b) / v(i) <= 2) ? "met" : "MISSED", v(b) / v(a) }'
+# The goal is judged on the paced flood: a flood of submissions that are stored and verified,
+# as the first figures' flood was (some 600 a second, the queue never full). The unpaced
+# flood sends each request once the last is answered, so its rate is the server's speed:
+# once its queue is full (--max-queued) it is a flood of 503s, tens of thousands a second,
+# and what it measures is the machine's processors. Both are given, against the idle board
+# before the floods and, as long as the floods made it, after.
+awk -v i="$(p99 idle.txt)" -v b="$(p99 busy.txt)" -v a="$(p99 after.txt)" -v p="$(p99 pacedBoard.txt)" 'function v(s) { return s ~ /us$/ ? s / 1000 : s ~ /ms$/ ? s + 0 : s * 1000 }
+    BEGIN { printf "   the paced flood: %.2fx the idle board before it (goal at most 2x): %s; %.2fx the idle board after it\n", v(p) / v(i), (v(p) / v(i) <= 2) ? "met" : "MISSED", v(p) / v(a)
+            printf "   the unpaced flood: %.2fx the idle board before it; %.2fx the idle board after it\n", v(b) / v(i), v(b) / v(a) }'
 
 # 4. Two serve and three work processes on one PostgreSQL cluster.
 if [ ! -x "$pg/initdb" ]; then
