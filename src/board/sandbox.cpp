@@ -301,14 +301,14 @@ struct Pipe {
     }
 };
 
-std::vector<char*> pointers(std::vector<std::string>& words) {
+}  // namespace
+
+std::vector<char*> execWords(std::vector<std::string>& words) {
     std::vector<char*> p;
     for (auto& w : words) p.push_back(w.data());
     p.push_back(nullptr);
     return p;
 }
-
-}  // namespace
 
 std::vector<std::string> sandboxEnvironment(bool underAllowList) {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
@@ -414,7 +414,7 @@ ChildResult runChild(ChildSteps steps, const std::string& program,
         words.insert(words.end(), args.begin(), args.end());
         words.push_back(folder.input);
         std::vector<std::string> env = sandboxEnvironment(true);
-        std::vector<char*> argv = pointers(words), envp = pointers(env);
+        std::vector<char*> argv = execWords(words), envp = execWords(env);
         if (!filter().error.empty()) throw std::runtime_error(filter().error);
 
         Pipe out, err, report;

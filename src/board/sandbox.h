@@ -60,6 +60,9 @@ ChildResult runSandboxed(Isolation isolation, const std::string& program,
 ChildResult runInsideHost(const std::string& program, const std::vector<std::string>& args,
                           const std::string& input, const SandboxLimits& limits);
 
+// Words as exec takes them: pointers into `words`, then a null.
+std::vector<char*> execWords(std::vector<std::string>& words);
+
 // The environment of what the sandbox starts: PATH, LC_ALL and a sanitizer build's options
 // (under the allow-list without the leak check, which the allow-list cannot let work).
 std::vector<std::string> sandboxEnvironment(bool underAllowList);

@@ -93,11 +93,7 @@ std::unique_ptr<Host> startHost(const std::string& program, std::string& error) 
     }
     std::vector<std::string> words = bubblewrapArgs(host, program);
     std::vector<std::string> env = sandboxEnvironment(false);
-    std::vector<char*> argv, envp;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = execWords(words), envp = execWords(env);
 
     int pair[2], err[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -222,7 +218,6 @@ ChildResult runInBubblewrap(const std::string& program, const std::vector<std::s
         FrameRead got = FrameRead::ended;
         if (writeFrame(host->socket, request))
             got = readFrame(host->socket, reply, largestReply(limits), deadline, gotNothing);
-        result = {};
         if (got == FrameRead::ok && decodeReply(reply, result)) {
             host->fresh = false;
             hosts().giveBack(program, std::move(host));
