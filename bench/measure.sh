@@ -10,13 +10,16 @@
 #    SDL's own software renderer, and the floor under all of them: an SDL window
 #    that only reads its events and sends an 8 x 8 square each retrace
 #    (bench/floor/window_floor.cpp, built here), and each line's share above the floor's
-#    in points of a core. RUNS=3 gives the median of three of each;
+#    in points of a core; each also over steady play alone, 5 s to 20 s into the run
+#    (all the program's threads as the kernel counts them, to the nanosecond), which
+#    leaves out the start that a 25 s run counts. RUNS=3 gives the median of three of each;
 #    ONLY=pattern plays only the window lines below that match it; a run that
 #    fails is reported and counts in no median;
 # 3. peak memory (largest resident set) of each run;
 # 4. moxyl --verify of a short best run (some 700 retraces) beside the program's start
 #    alone (--headless --max-ticks 1): the mean of 50 of each.
-# Needs Xvfb, xdotool and /usr/bin/time for step 2 (apt-get install xvfb xdotool time).
+# Needs Xvfb, xdotool, pgrep and /usr/bin/time for step 2 (apt-get install xvfb xdotool
+# procps time).
 set -eu
 # The game's own choice of how to draw the window, unless a run below asks otherwise.
 unset SDL_RENDER_DRIVER
@@ -108,12 +111,26 @@ n=0; while [ ! -s display.txt ] && [ \$n -lt 200 ]; do sleep 0.05; n=\$((n + 1))
 export DISPLAY=:\$(cat display.txt)
 /usr/bin/time -v $program 2>window.time >/dev/null &
 pid=\$!
+# The processor time of all the program's threads (nanoseconds, as the kernel counts them),
+# 5 s and 20 s into its 25: the cost of steady play, its start left out.
+ran() { cat /proc/\$1/task/*/schedstat 2>/dev/null | awk '{ s += \$1 } END { print s + 0 }'; }
+(
+    sleep 5
+    child=\$(pgrep -P \$pid | head -n 1)
+    [ -n "\$child" ] || exit 0
+    a=\$(ran \$child); ta=\$(date +%s%N)
+    sleep 15
+    b=\$(ran \$child); tb=\$(date +%s%N)
+    [ -d /proc/\$child ] && echo "\$a \$ta \$b \$tb" >steady.txt
+) &
+sampler=\$!
 # A game that never opens its window (it failed, or the display did) is not waited for.
 ${resize:+timeout 30 xdotool search --sync --name 'MOXYL II' windowsize $resize >/dev/null || echo resize >failed.txt}
 wait \$pid
+wait \$sampler
 kill \$xvfb; wait \$xvfb
 EOS
-    rm -f failed.txt
+    rm -f failed.txt steady.txt
     env ${renderer:+SDL_RENDER_DRIVER=$renderer} sh window.sh || true
     status=$(sed -n 's/.*Exit status: //p' window.time)
     [ "${status:-none}" = 0 ] || echo "status ${status:-none}" >>failed.txt
@@ -160,15 +177,18 @@ if command -v Xvfb >/dev/null; then
                 continue
             fi
             sleeps=$(sed -n 's/.*Voluntary context switches: //p' window.time)
-            echo "$n $(cpu window.time) $(seconds window.time) $(rss window.time) $sleeps" >>window.results
+            steady=$(awk '{ printf "%.6f", ($3 - $1) / ($4 - $2) }' steady.txt 2>/dev/null || true)
+            echo "$n $(cpu window.time) $(seconds window.time) $(rss window.time) $sleeps ${steady:--}" >>window.results
         done
         round=$((round + 1))
     done
     touch window.results  # none, when every run failed
     # The floor's median share of a core, which each line is also given above.
     floorLine=$(echo "$lines" | grep -n floor | cut -d: -f1)
-    floorShare=$(awk -v n="${floorLine:-0}" '$1 == n { print $2 / $3 }' window.results | sort -n |
-        awk '{ a[NR] = $1 } END { if (NR > 0) print a[int((NR + 1) / 2)] }')
+    median() { sort -n | awk '{ a[NR] = $1 } END { if (NR > 0) print a[int((NR + 1) / 2)] }'; }
+    floorShare=$(awk -v n="${floorLine:-0}" '$1 == n { print $2 / $3 }' window.results | median)
+    # The same of steady play, 5 s to 20 s into each run.
+    floorSteady=$(awk -v n="${floorLine:-0}" '$1 == n && $6 != "-" { print $6 }' window.results | median)
     n=0
     echo "$lines" | while read -r speed what screen size renderer; do
         n=$((n + 1))
@@ -177,13 +197,19 @@ if command -v Xvfb >/dev/null; then
         [ "$size" = fullscreen ] && label="$label, full screen"
         case $size in *x*) label="$label, window resized to $size" ;; esac
         [ "$renderer" != - ] && label="$label (SDL_RENDER_DRIVER=$renderer)"
+        steady=$(awk -v n="$n" '$1 == n && $6 != "-" { print $6 }' window.results | median)
         # The run of the median share of a core.
         awk -v n="$n" '$1 == n { print $2 / $3, $2, $3, $4, $5 }' window.results | sort -n |
-            awk -v label="$label" -v floor="$floorShare" -v isFloor="$([ "$what" = floor ] && echo 1)" '{ a[NR] = $0 } END {
+            awk -v label="$label" -v floor="$floorShare" -v steady="$steady" -v floorSteady="$floorSteady" \
+                -v isFloor="$([ "$what" = floor ] && echo 1)" '{ a[NR] = $0 } END {
             if (NR == 0) { printf "window, %s: no run finished\n", label; exit }
             split(a[int((NR + 1) / 2)], m, " ")
             above = floor == "" || isFloor ? "" : sprintf("; %+.2f points of a core above the floor", 100 * (m[1] - floor))
-            printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d)%s; peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], NR, above, m[4], m[5] }'
+            printf "window, %s: %.1f s, %.2f s of processor time: %.1f%% of one core (median of %d)%s; peak memory %d KiB; %d sleeps\n", label, m[3], m[2], 100 * m[1], NR, above, m[4], m[5]
+            if (steady != "") {
+                aboveSteady = floorSteady == "" || isFloor ? "" : sprintf(", %+.2f points above the floor", 100 * (steady - floorSteady))
+                printf "  steady, 5 s to 20 s into the run: %.2f%% of one core%s\n", 100 * steady, aboveSteady
+            } }'
     done
 else
     echo "no Xvfb: the window was not measured"

@@ -45,7 +45,15 @@ DataFolder benchFiles(int speed) {
 // once or a retrace apart: asleep in between, as a window is, the caches are as cold as a
 // window finds them. Smoothed, a retrace apart, what changed is converted and then
 // smoothed to 1440 x 1080 in the middle of a 1920 x 1080 screen, as full screen is.
-enum class Shown { kNot, kAtOnce, kEachRetrace, kSmoothedEachRetrace };
+// Smoothed from words, the picture is kept in its own words and smoothed from them, as a
+// window does with a notice over it, where smoothed alone it reads the page.
+enum class Shown {
+    kNot,
+    kAtOnce,
+    kEachRetrace,
+    kSmoothedEachRetrace,
+    kSmoothedFromWordsEachRetrace
+};
 
 constexpr int kFullWidth = 1920, kFullHeight = 1080, kSmoothedWidth = 1440;
 
@@ -54,8 +62,9 @@ constexpr int kFullWidth = 1920, kFullHeight = 1080, kSmoothedWidth = 1440;
 class ShowingBackend final : public Backend {
 public:
     explicit ShowingBackend(Shown shown)
-        : eachRetrace_(shown == Shown::kEachRetrace || shown == Shown::kSmoothedEachRetrace) {
-        if (shown != Shown::kSmoothedEachRetrace) return;
+        : eachRetrace_(shown != Shown::kAtOnce),
+          fromWords_(shown == Shown::kSmoothedFromWordsEachRetrace) {
+        if (shown != Shown::kSmoothedEachRetrace && !fromWords_) return;
         scaler_.emplace(kSmoothedWidth, kFullHeight, 1);
         window_.assign(static_cast<std::size_t>(kFullWidth) * kFullHeight, 0);
     }
@@ -66,7 +75,14 @@ public:
     }
     void present(const Screen& screen) override {
         const auto start = std::chrono::steady_clock::now();
-        if (!scaler_) shown_.keepIn(window_.data(), kScreenWidth);
+        // Smoothed, as the window smooths: from the page, no words kept.
+        if (fromWords_) {
+            shown_.keepIn(nullptr, 0);
+        } else if (scaler_) {
+            shown_.keepNoWords();
+        } else {
+            shown_.keepIn(window_.data(), kScreenWidth);
+        }
         Changes changes = shown_.update(screen);
         if (scaler_) smooth(changes);
         benchmark::DoNotOptimize(changes);
@@ -92,16 +108,18 @@ public:
 private:
     void smooth(const Changes& changes) {
         uint32_t* to = window_.data() + (kFullWidth - kSmoothedWidth) / 2;
+        const ScaleSource page = fromWords_ ? ScaleSource(shown_.pixels())
+                                            : ScaleSource(shown_.shownPage(), shown_.colours());
         if (first_) {
-            scaler_->scale(shown_.pixels(), ScaledArea{0, 0, kSmoothedWidth, kFullHeight}, to,
-                           kFullWidth);
+            scaler_->scale(page, ScaledArea{0, 0, kSmoothedWidth, kFullHeight}, to, kFullWidth);
             return;
         }
         for (int i = 0; i < changes.count; ++i)
-            scaler_->scaleChanged(shown_.pixels(), changes, changes.bands[i], to, kFullWidth);
+            scaler_->scaleChanged(page, changes, changes.bands[i], to, kFullWidth);
     }
 
     bool eachRetrace_;
+    bool fromWords_;
     std::optional<SmoothScaler> scaler_;
     std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now();
     ShownPicture shown_{argbColours};
@@ -134,7 +152,8 @@ void countPresents(benchmark::State& state) {
 
 // The keys a rider presses now and then, in the order they come round.
 const std::array<std::string, 12>& riderKeys() {
-    static const std::array<std::string, 12> k{" ", "b", "", "h", "", "v", "q", "", " ", "g", "n", ""};
+    static const std::array<std::string, 12> k{" ", "b", "",  "h", "",  "v",
+                                               "q", "",  " ", "g", "n", ""};
     return k;
 }
 
@@ -214,6 +233,10 @@ void BM_PlayFrameSmoothedEachRetrace(benchmark::State& state) {
     playShown(state, Shown::kSmoothedEachRetrace);
 }
 BENCHMARK(BM_PlayFrameSmoothedEachRetrace)->Iterations(300)->Unit(benchmark::kMicrosecond);
+void BM_PlayFrameSmoothedFromWordsEachRetrace(benchmark::State& state) {
+    playShown(state, Shown::kSmoothedFromWordsEachRetrace);
+}
+BENCHMARK(BM_PlayFrameSmoothedFromWordsEachRetrace)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The bike burning on the ground, as the crash screen has it before its smoke.
 struct Wreck {
@@ -300,6 +323,10 @@ void BM_OptionsPassSmoothedEachRetrace(benchmark::State& state) {
     optionsPasses(state, Shown::kSmoothedEachRetrace, 300);
 }
 BENCHMARK(BM_OptionsPassSmoothedEachRetrace)->Iterations(1)->Unit(benchmark::kMicrosecond);
+void BM_OptionsPassSmoothedFromWordsEachRetrace(benchmark::State& state) {
+    optionsPasses(state, Shown::kSmoothedFromWordsEachRetrace, 300);
+}
+BENCHMARK(BM_OptionsPassSmoothedFromWordsEachRetrace)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // The floor: clearing one page of 480,000 bytes and copying it once.
 void BM_ClearAndCopyPage(benchmark::State& state) {

@@ -119,10 +119,17 @@ void ShownPicture::keepIn(uint32_t* memory, std::size_t pitch, bool fresh) {
         pitch = kScreenWidth;
     }
     if (memory == picture_ && pitch == pitch_ && !fresh) return;
+    wordless_ = false;
     picture_ = memory;
     pitch_ = pitch;
     // Before the first update there is nothing to convert: that update converts it all.
     if (converted_) pageToArgb(shown_, colours_, picture_, pitch_);
+}
+
+void ShownPicture::keepNoWords() {
+    wordless_ = true;
+    picture_ = nullptr;
+    pitch_ = kScreenWidth;
 }
 
 std::array<RowSpan, kScreenHeight> ShownPicture::spansToCompare(const Screen& screen, int shown) {
@@ -158,7 +165,7 @@ Changes ShownPicture::convertAll(const Screen& screen, const std::vector<uint8_t
     palette_ = screen.palette;
     colours_ = colourWords_(palette_);
     std::memcpy(shown_.data(), page.data(), shown_.size());
-    pageToArgb(shown_, colours_, picture_, pitch_);
+    if (picture_) pageToArgb(shown_, colours_, picture_, pitch_);
     converted_ = true;
     Changes changes;
     for (int y = 0; y < kScreenHeight; ++y) changes.addRow(y, 0, kScreenWidth);
@@ -192,7 +199,7 @@ ChangedColumns ShownPicture::updateRow(int y, const uint8_t* in, RowSpan toCompa
                                        const Recolouring& recolouring) {
     const auto row = static_cast<std::size_t>(y);
     uint8_t* was = shown_.data() + row * kScreenWidth;
-    uint32_t* to = picture_ + row * pitch_;
+    uint32_t* to = picture_ ? picture_ + row * pitch_ : nullptr;  // none kept: compared only
     const Eights compare = eightsOf(toCompare);
     const bool mayRecolour = mayRecolourRow(y, recolouring);
     EightsMask recolour{};
@@ -210,7 +217,7 @@ ChangedColumns ShownPicture::updateRow(int y, const uint8_t* in, RowSpan toCompa
     EightsMask converted{};
     for (int x = compare.begin; x < compare.end; x += 8) {
         if (std::memcmp(in + x, was + x, 8) == 0) continue;
-        for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
+        if (to) convertEight(in + x, to + x);
         std::memcpy(was + x, in + x, 8);
         if (keepsMask) setEight(converted, x / 8);
         rowChanged = true;
@@ -221,7 +228,7 @@ ChangedColumns ShownPicture::updateRow(int y, const uint8_t* in, RowSpan toCompa
         for (uint64_t bits = recolour[word] & ~converted[word]; bits != 0; bits &= bits - 1) {
             const int x = (static_cast<int>(word) * 64 + std::countr_zero(bits)) * 8;
             if (!recolouring.exactly && !eightShowAny(in + x, recolouring.registers)) continue;
-            for (int i = x; i < x + 8; ++i) to[i] = colours_[in[i]];
+            if (to) convertEight(in + x, to + x);
             left = std::min(left, x);
             right = std::max(right, x + 8);
         }
@@ -253,7 +260,7 @@ void ShownPicture::keepShowingUpToDate(int y, const EightsMask& converted) {
 }
 
 Changes ShownPicture::update(const Screen& screen) {
-    if (!picture_) picture_ = ownWords();
+    if (!picture_ && !wordless_) picture_ = ownWords();
     const int shown = screen.shownPage & 1;
     const std::vector<uint8_t>& page = screen.page(shown);
     const std::array<RowSpan, kScreenHeight> toCompare = spansToCompare(screen, shown);

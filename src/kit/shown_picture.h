@@ -72,6 +72,14 @@ public:
     // other memory than the last, or `fresh` (new memory at the same place). nullptr
     // keeps the picture in the words of its own again (pitch 800).
     void keepIn(uint32_t* memory, std::size_t pitch, bool fresh = false);
+    // Keeps no words from now on, for a display that reads the page as last converted and
+    // the colours' words itself (it smooths them): an update compares and says what
+    // changed, and converts nothing. pixels() is then nullptr; keepIn takes words again,
+    // converted whole.
+    void keepNoWords();
+    // The page as last converted, 800 x 600 colour registers, and the word each shows.
+    const uint8_t* shownPage() const { return shown_.data(); }
+    const std::array<uint32_t, 256>& colours() const { return colours_; }
 
 private:
     // The eights of a row, one bit each: bit x / 8 % 64 of word x / 512.
@@ -97,13 +105,17 @@ private:
     ChangedColumns updateRow(int y, const uint8_t* in, RowSpan toCompare,
                              const Recolouring& recolouring);
     void keepShowingUpToDate(int y, const EightsMask& converted);
+    void convertEight(const uint8_t* in, uint32_t* to) const {
+        for (int i = 0; i < 8; ++i) to[i] = colours_[in[i]];
+    }
 
     ColourWords colourWords_;
-    std::vector<uint8_t> shown_;    // the page as last converted
+    std::vector<uint8_t> shown_;  // the page as last converted
     // The picture's own words, made only when it is kept in no display's memory: a window
     // at its own size never needs these 1.9 MB.
     std::vector<uint32_t> pixels_;
     uint32_t* picture_ = nullptr;  // shown_ through colours_: pixels_, or lent memory
+    bool wordless_ = false;        // keepNoWords: picture_ is nullptr and stays so
     std::size_t pitch_ = kScreenWidth;
     std::array<Rgb6, 256> palette_{};
     std::array<uint32_t, 256> colours_{};

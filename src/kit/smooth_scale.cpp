@@ -37,13 +37,13 @@ __attribute__((target("avx2"))) inline __m256i mixEight(__m256i a, __m256i b, __
     const __m256i w = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
     const __m256i v = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
     const __m256i low = _mm256_set1_epi16(0x00ff);
-    const __m256i even = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), v),
-                         _mm256_mullo_epi16(_mm256_and_si256(b, low), w)),
-        8);
-    const __m256i odd = _mm256_andnot_si256(
-        low, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), v),
-                              _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), w)));
+    const __m256i even =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), v),
+                                           _mm256_mullo_epi16(_mm256_and_si256(b, low), w)),
+                          8);
+    const __m256i odd =
+        _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), v),
+                                                  _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), w)));
     return _mm256_or_si256(even, odd);
 }
 
@@ -63,8 +63,9 @@ __attribute__((target("avx2"))) void mixAcrossEights(const uint32_t* __restrict 
             continue;
         }
         const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
-        const __m256i at = _mm256_sub_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + x)), _mm256_set1_epi32(base));
+        const __m256i at =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + x)),
+                             _mm256_set1_epi32(base));
         const __m256i a = _mm256_permutevar8x32_epi32(words, at);
         const __m256i b =
             _mm256_permutevar8x32_epi32(words, _mm256_add_epi32(at, _mm256_set1_epi32(1)));
@@ -86,6 +87,23 @@ __attribute__((target("avx2"))) void mixRowsEights(const uint32_t* __restrict a,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), mixEight(upper, lower, weight));
     }
     for (; x < count; ++x) out[x] = mixPixel(a[x], b[x], 256 - w, w);
+}
+
+// Pixels from..to-1 of a page's row turned into the words their registers show, eight at
+// a time.
+__attribute__((target("avx2"))) void wordsOfRowEights(const uint8_t* __restrict row,
+                                                      const uint32_t* __restrict colours,
+                                                      uint32_t* __restrict out, std::size_t from,
+                                                      std::size_t to) {
+    std::size_t x = from;
+    for (; x + 8 <= to; x += 8) {
+        const __m256i registers =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + x),
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(colours), registers, 4));
+    }
+    for (; x < to; ++x) out[x] = colours[row[x]];
 }
 
 // Whether this processor mixes eight pixels at once.
@@ -125,6 +143,18 @@ void mixAcross(const uint32_t* __restrict row, const int* __restrict first,
     }
 #endif
     for (std::size_t x = 0; x < count; ++x) out[x] = mixAt(row, first, weight, x);
+}
+
+// Pixels from..to-1 of a page's row turned into the words their registers show.
+void wordsOfRow(const uint8_t* __restrict row, const uint32_t* __restrict colours,
+                uint32_t* __restrict out, std::size_t from, std::size_t to) {
+#ifdef MOXYL_AVX2
+    if (mixesEights()) {
+        wordsOfRowEights(row, colours, out, from, to);
+        return;
+    }
+#endif
+    for (std::size_t x = from; x < to; ++x) out[x] = colours[row[x]];
 }
 
 // Words read past a row's last pixel by mixAcross.
@@ -187,10 +217,10 @@ SmoothScaler::Reach SmoothScaler::reachOf(const std::vector<Tap>& taps, int sour
             return t.index < at - 1 || (t.index == at - 1 && t.weight == 0);
         };
         const auto beforeTo = [at](const Tap& t) { return t.index < at; };
-        reach.before.push_back(
-            static_cast<int>(std::partition_point(taps.begin(), taps.end(), beforeFrom) - taps.begin()));
-        reach.within.push_back(
-            static_cast<int>(std::partition_point(taps.begin(), taps.end(), beforeTo) - taps.begin()));
+        reach.before.push_back(static_cast<int>(
+            std::partition_point(taps.begin(), taps.end(), beforeFrom) - taps.begin()));
+        reach.within.push_back(static_cast<int>(
+            std::partition_point(taps.begin(), taps.end(), beforeTo) - taps.begin()));
     }
     return reach;
 }
@@ -208,7 +238,7 @@ ScaledArea SmoothScaler::reach(int left, int top, int right, int bottom) const {
     return area;
 }
 
-const uint32_t* SmoothScaler::across(const uint32_t* pixels, int j, int left, int right) {
+const uint32_t* SmoothScaler::across(const ScaleSource& pixels, int j, int left, int right) {
     const int slot = j & 1;
     std::vector<uint32_t>& held = across_[slot];
     if (acrossRow_[slot] == j) {
@@ -226,24 +256,36 @@ const uint32_t* SmoothScaler::across(const uint32_t* pixels, int j, int left, in
     return held.data();
 }
 
-void SmoothScaler::scaleAcross(const uint32_t* pixels, int j, int left, int right, int slot) {
-    const uint32_t* row = pixels + static_cast<std::size_t>(j) * kScreenWidth;
-    if (j == kScreenHeight - 1) {
-        // The last column's pair, and the words mixAcross reads at once, would reach
-        // past the picture's end: a copy of the row with a few words more.
-        lastRow_.assign(row, row + kScreenWidth);
-        lastRow_.resize(kScreenWidth + kReadPast, 0);
-        row = lastRow_.data();
+const uint32_t* SmoothScaler::rowWords(const ScaleSource& pixels, int j, int left, int right) {
+    const auto offset = static_cast<std::size_t>(j) * kScreenWidth;
+    if (pixels.words && j != kScreenHeight - 1) return pixels.words + offset;
+    // The pixels from the first that column `left` mixes to the last that column
+    // right - 1 mixes, and the words mixAcross reads past it.
+    const auto from = static_cast<std::size_t>(first_[static_cast<std::size_t>(left)]);
+    const auto to = std::min(
+        static_cast<std::size_t>(first_[static_cast<std::size_t>(right - 1)]) + 2 + kReadPast,
+        std::size_t{kScreenWidth});
+    if (rowWords_.empty()) rowWords_.assign(kScreenWidth + kReadPast, 0);
+    if (pixels.words) {
+        // The last row's pair, and the words mixAcross reads at once, would reach past
+        // the picture's end: a copy of the row with a few words more.
+        std::memcpy(rowWords_.data() + from, pixels.words + offset + from,
+                    (to - from) * sizeof(uint32_t));
+    } else {
+        wordsOfRow(pixels.page + offset, pixels.colours, rowWords_.data(), from, to);
     }
-    mixAcross(row, first_.data() + left, weights_.data() + left, across_[slot].data(),
-              static_cast<std::size_t>(right - left));
+    return rowWords_.data();
+}
+
+void SmoothScaler::scaleAcross(const ScaleSource& pixels, int j, int left, int right, int slot) {
+    mixAcross(rowWords(pixels, j, left, right), first_.data() + left, weights_.data() + left,
+              across_[slot].data(), static_cast<std::size_t>(right - left));
     acrossRow_[slot] = j;
     acrossLeft_[slot] = left;
     acrossRight_[slot] = right;
 }
 
-void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
-                         std::size_t pitch) {
+void SmoothScaler::scale(ScaleSource pixels, ScaledArea area, uint32_t* out, std::size_t pitch) {
     area.left = std::max(area.left, 0);
     area.top = std::max(area.top, 0);
     area.right = std::min(area.right, width());
@@ -263,8 +305,8 @@ void SmoothScaler::scale(const uint32_t* pixels, ScaledArea area, uint32_t* out,
     }
 }
 
-void SmoothScaler::scaleChanged(const uint32_t* pixels, const Changes& changes,
-                                const ChangedArea& band, uint32_t* out, std::size_t pitch) {
+void SmoothScaler::scaleChanged(ScaleSource pixels, const Changes& changes, const ChangedArea& band,
+                                uint32_t* out, std::size_t pitch) {
     const int top = std::max(band.top, 0), bottom = std::min(band.bottom, kScreenHeight);
     if (top >= bottom) return;
     int firstRow = 0, lastRow = 0;

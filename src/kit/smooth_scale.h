@@ -5,6 +5,7 @@
 // that part of the whole picture scaled.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,19 @@
 
 // An area of the scaled picture, as ChangedArea is one of the picture.
 using ScaledArea = ChangedArea;
+
+// The picture a scaler reads: 800 x 600 words (0xAARRGGBB or any four bytes a pixel: each
+// byte is filtered alone), or a page of colour registers and the word each register shows,
+// which a row is turned into as it is scaled, so that a display that only smooths never
+// keeps the picture's words at all.
+struct ScaleSource {
+    ScaleSource(const uint32_t* pictureWords) : words(pictureWords) {}  // NOLINT: implicit
+    ScaleSource(const uint8_t* shownPage, const std::array<uint32_t, 256>& colourWords)
+        : page(shownPage), colours(colourWords.data()) {}
+    const uint32_t* words = nullptr;
+    const uint8_t* page = nullptr;
+    const uint32_t* colours = nullptr;
+};
 
 class SmoothScaler {
 public:
@@ -29,16 +43,15 @@ public:
     // picture reach: the filter's reach included. Empty for an empty area.
     ScaledArea reach(int left, int top, int right, int bottom) const;
 
-    // Writes `area` of the scaled picture of `pixels` (800 x 600 words, 0xAARRGGBB or any
-    // four bytes a pixel: each byte is filtered alone) to `out`, whose first word is the
+    // Writes `area` of the scaled picture of `pixels` to `out`, whose first word is the
     // area's top left and whose rows lie `pitch` words apart.
-    void scale(const uint32_t* pixels, ScaledArea area, uint32_t* out, std::size_t pitch);
+    void scale(ScaleSource pixels, ScaledArea area, uint32_t* out, std::size_t pitch);
     // Writes again what the changed rows of `band` (its rows' columns in `changes`) reach
     // of the scaled picture of `pixels`, into `out`: the scaled picture's top left, rows
     // `pitch` words apart. Each scaled row takes only the columns that the changed columns
     // of its two rows of the picture reach, so that a slanting line costs the pixels along
     // it and not the box around it.
-    void scaleChanged(const uint32_t* pixels, const Changes& changes, const ChangedArea& band,
+    void scaleChanged(ScaleSource pixels, const Changes& changes, const ChangedArea& band,
                       uint32_t* out, std::size_t pitch);
 
 private:
@@ -65,9 +78,12 @@ private:
     // word for column x at [x - left]. Kept in slot j & 1 for the rest of one call (the two rows a
     // scaled row mixes are always in different slots), and scaled again only where it is
     // asked for columns it does not hold yet.
-    const uint32_t* across(const uint32_t* pixels, int j, int left, int right);
+    const uint32_t* across(const ScaleSource& pixels, int j, int left, int right);
     // Scales row j across into `slot`, columns left..right-1.
-    void scaleAcross(const uint32_t* pixels, int j, int left, int right, int slot);
+    void scaleAcross(const ScaleSource& pixels, int j, int left, int right, int slot);
+    // Row j of the picture as words, good for the pixels that columns left..right-1 mix
+    // and the words past them that mixing reads at once.
+    const uint32_t* rowWords(const ScaleSource& pixels, int j, int left, int right);
     void forgetAcross() { acrossRow_[0] = acrossRow_[1] = -1; }
 
     int multiple_;
@@ -78,7 +94,9 @@ private:
     // Per column: the first of the two pixels it mixes, and the second's weight.
     std::vector<int> first_;
     std::vector<uint32_t> weights_;
-    std::vector<uint32_t> lastRow_;
+    // A row turned into words where the picture's own words cannot be read as they are:
+    // the last row (mixing reads past it) or a row of a page.
+    std::vector<uint32_t> rowWords_;
     // Two rows of the picture scaled across within one call: which rows, and the columns
     // of the scaled picture each holds (slot s holds column x at across_[s][x - acrossLeft_[s]]).
     std::vector<uint32_t> across_[2];

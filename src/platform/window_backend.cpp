@@ -51,7 +51,8 @@ public:
     ~WindowBackend() override { shutDown(); }
 
     bool open(const WindowOptions& options, std::string& error) {
-        // Without a graphics card the window surface is copied by SDL itself, not by a GL emulation.
+        // Without a graphics card the window surface is copied by SDL itself, not by a GL
+        // emulation.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = SDL_GetError();
@@ -145,9 +146,15 @@ public:
         // whenever the window is drawn whole: after any event of the window, its surface
         // may be a new one where the old one was.
         const PictureMemory memory = picture_->memory();
-        shown_.keepIn(memory.pixels, memory.pitch, memory.fresh || dirty_);
-        Changes changes = shown_.update(screen);
-        picture_->show(shown_.pixels(), changes, dirty_);
+        if (memory.fromPage) {
+            shown_.keepNoWords();
+            const Changes changes = shown_.update(screen);
+            picture_->showPage(shown_, changes, dirty_);
+        } else {
+            shown_.keepIn(memory.pixels, memory.pitch, memory.fresh || dirty_);
+            const Changes changes = shown_.update(screen);
+            picture_->show(shown_.pixels(), changes, dirty_);
+        }
         dirty_ = false;
     }
 
@@ -394,8 +401,7 @@ private:
     // The window as it is left, for the next game.
     void remember() {
         if (memoryFolder_.empty() || !window_) return;
-        const WindowMemory memory =
-            keeper_.memoryAtEnd(window_, fullscreen_.on(window_), memory_);
+        const WindowMemory memory = keeper_.memoryAtEnd(window_, fullscreen_.on(window_), memory_);
         std::string error;
         if (!saveWindowMemory(memoryFolder_, memory, error))
             std::fprintf(stderr, "moxyl: the window is not remembered: %s\n", error.c_str());
@@ -418,7 +424,7 @@ private:
     Fullscreen fullscreen_;
     std::unique_ptr<WindowPicture> picture_;
     std::unique_ptr<BellSound> bell_;
-    WindowMemory memory_;      // as read at the start
+    WindowMemory memory_;       // as read at the start
     std::string memoryFolder_;  // where it is kept; empty: nowhere, or already saved
     WindowKeeper keeper_;
     ShownPicture shown_;
@@ -430,17 +436,17 @@ private:
     KeyboardMap keyboard_;
     Notice help_;
     ShotSaver saveShot_;
-    std::string shotWords_;        // what the last screenshot told the player
-    double shotNoticeUntil_ = 0;   // ... over the picture until then
-    NoticeLayer notices_;          // a notice over the picture as it goes on
-    std::string noticeWords_;      // the words notices_ shows; empty: none
-    bool layered_ = false;         // the last picture had notices_ over it
+    std::string shotWords_;       // what the last screenshot told the player
+    double shotNoticeUntil_ = 0;  // ... over the picture until then
+    NoticeLayer notices_;         // a notice over the picture as it goes on
+    std::string noticeWords_;     // the words notices_ shows; empty: none
+    bool layered_ = false;        // the last picture had notices_ over it
     bool contrast_ = false;
     bool closed_ = false;  // the player closed the window
     std::string title_;
     bool watching_ = false;
-    ReplayClock replay_{0};  // a watched recording's own clock
-    const Screen* lastScreen_ = nullptr;    // the machine's screen, as last presented
+    ReplayClock replay_{0};               // a watched recording's own clock
+    const Screen* lastScreen_ = nullptr;  // the machine's screen, as last presented
 };
 
 }  // namespace

@@ -143,6 +143,10 @@ public:
         if (!surface || surface->w <= 0 || surface->h <= 0) return {};
         const bool fresh = noticeSurface(surface);
         const Placement place = placePicture(surface->w, surface->h, scaling_);
+        // Smoothed, the rows are turned into words as they are scaled: words kept for
+        // the whole picture would be written and read again for nothing.
+        if (!place.sharp() && holdsPictureWords(surface))
+            return PictureMemory{nullptr, 0, fresh, true};
         if (!place.sharp() || place.scale != 1 || SDL_MUSTLOCK(surface) ||
             !holdsPictureWords(surface))
             return {};
@@ -200,6 +204,24 @@ public:
         SDL_UpdateWindowSurface(window_);
     }
 
+    void showPage(const ShownPicture& shown, const Changes& changes, bool whole) override {
+        if (changes.empty() && !whole && !redrawDue_) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return;
+        noticeSurface(surface);
+        whole = whole || redrawDue_;
+        const Placement place = placePicture(surface->w, surface->h, scaling_);
+        if (place.sharp() || !holdsPictureWords(surface)) {
+            // Not smoothed after all (the surface changed since memory()): the next
+            // picture, kept in words again, is drawn whole.
+            redrawDue_ = true;
+            return;
+        }
+        redrawDue_ = false;
+        showSmoothed(surface, ScaleSource(shown.shownPage(), shown.colours()), changes, whole,
+                     place);
+    }
+
 private:
     // A new surface (the window resized, and the event not read yet) holds nothing yet:
     // true, and the next picture is drawn whole.
@@ -254,8 +276,8 @@ private:
     // Away from a whole multiple only the rows and columns that the changed bands reach
     // through the filter are scaled again and sent; the bars are filled only when the
     // window is drawn whole.
-    void showSmoothed(SDL_Surface* surface, const uint32_t* pixels, const Changes& changes,
-                      bool whole, const Placement& place) {
+    void showSmoothed(SDL_Surface* surface, ScaleSource pixels, const Changes& changes, bool whole,
+                      const Placement& place) {
         if (!scaler_ || scaler_->width() != place.dest.w || scaler_->height() != place.dest.h ||
             scaler_->multiple() != place.scale) {
             scaler_.emplace(place.dest.w, place.dest.h, place.scale);

@@ -36,6 +36,9 @@ struct PictureMemory {
     uint32_t* pixels = nullptr;
     std::size_t pitch = 0;
     bool fresh = false;
+    // The window smooths the page as last shown through its colours' words itself, and
+    // the picture goes to showPage: no words are kept anywhere (ShownPicture::keepNoWords).
+    bool fromPage = false;
 };
 
 class WindowPicture {
@@ -49,6 +52,10 @@ public:
     // the last call. With `whole` the entire window is drawn again (the first picture, a
     // resize, an uncovered window); otherwise only what changed.
     virtual void show(const uint32_t* pixels, const Changes& changes, bool whole) = 0;
+    // The same, where memory() said fromPage, from the page `shown` last converted.
+    virtual void showPage(const ShownPicture& shown, const Changes& changes, bool whole) {
+        (void)shown, (void)changes, (void)whole;
+    }
 };
 
 // With a graphics card, an SDL renderer scales on the card. Without one (a virtual

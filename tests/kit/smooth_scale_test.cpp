@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
+
+#include "kit/present.h"
 
 namespace {
 
@@ -160,7 +163,8 @@ std::vector<uint32_t> referenceScaled(const std::vector<uint32_t>& pixels, int w
     const auto mix = [](uint32_t a, uint32_t b, uint32_t w) {
         uint32_t out = 0;
         for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t byte = (((a >> shift) & 0xff) * (256 - w) + ((b >> shift) & 0xff) * w) >> 8;
+            const uint32_t byte =
+                (((a >> shift) & 0xff) * (256 - w) + ((b >> shift) & 0xff) * w) >> 8;
             out |= byte << shift;
         }
         return out;
@@ -210,7 +214,8 @@ TEST_P(SmoothScale, IsThePictureWorkedOutPixelByPixelThroughEveryChange) {
         const std::vector<uint32_t> before = pixels;
         const auto set = [&](int x, int y) {
             state = state * 1103515245u + 12345u;
-            pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = state;
+            pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] =
+                state;
         };
         for (int n = 0; n < 20; ++n) set(next(kScreenWidth), next(kScreenHeight));
         for (int n = 0; n < 3; ++n) {  // slanting lines, steep and shallow, either way
@@ -223,7 +228,8 @@ TEST_P(SmoothScale, IsThePictureWorkedOutPixelByPixelThroughEveryChange) {
         const int bx = next(kScreenWidth - 40), by = next(kScreenHeight - 30);
         for (int y = by; y < by + 1 + next(30); ++y)
             for (int x = bx; x < bx + 1 + next(40); ++x) set(x, y);
-        for (int x = 0; x < kScreenWidth; ++x) set(x, round % 2 ? kScreenHeight - 1 : next(kScreenHeight));
+        for (int x = 0; x < kScreenWidth; ++x)
+            set(x, round % 2 ? kScreenHeight - 1 : next(kScreenHeight));
         for (int y = 0; y < kScreenHeight; y += 97) set(round % 2 ? 0 : kScreenWidth - 1, y);
         const Changes changes = changesBetween(before, pixels);
         for (int i = 0; i < changes.count; ++i)
@@ -231,6 +237,76 @@ TEST_P(SmoothScale, IsThePictureWorkedOutPixelByPixelThroughEveryChange) {
         expectReference("a round of changes scaled again");
         if (HasFatalFailure()) return;
     }
+}
+
+// A display that only smooths keeps no words: the shown picture compares and says what
+// changed, and the scaler turns the page's rows into words as it scales them. Through
+// frames drawn, cleared and flipped at random (to the last row and column), with a register
+// pulsing, that is, pixel for pixel, the picture kept in words and smoothed from them; and
+// words taken again afterwards are the whole page converted.
+TEST_P(SmoothScale, APageSmoothedWithNoWordsKeptIsThePictureSmoothedFromItsWords) {
+    const Size size = GetParam();
+    const auto width = static_cast<std::size_t>(size.width);
+    Screen screen;
+    setMode800x600(screen);
+    ShownPicture withWords{argbColours};
+    ShownPicture wordless{argbColours};
+    wordless.keepNoWords();
+    SmoothScaler fromWords(size.width, size.height, size.multiple);
+    SmoothScaler fromPage(size.width, size.height, size.multiple);
+    std::vector<uint32_t> smoothedFromWords(width * static_cast<std::size_t>(size.height));
+    std::vector<uint32_t> smoothedFromPage(smoothedFromWords.size());
+    const auto show = [&](int frame) {
+        const Changes wanted = withWords.update(screen);
+        const Changes changes = wordless.update(screen);
+        ASSERT_EQ(wordless.pixels(), nullptr);
+        ASSERT_EQ(changes.count, wanted.count) << "frame " << frame;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const auto row = static_cast<std::size_t>(y);
+            ASSERT_EQ(changes.rows[row].left, wanted.rows[row].left) << "row " << y;
+            ASSERT_EQ(changes.rows[row].right, wanted.rows[row].right) << "row " << y;
+        }
+        const ScaleSource page(wordless.shownPage(), wordless.colours());
+        if (frame == 0) {
+            const ScaledArea all{0, 0, size.width, size.height};
+            fromWords.scale(withWords.pixels(), all, smoothedFromWords.data(), width);
+            fromPage.scale(page, all, smoothedFromPage.data(), width);
+        }
+        for (int i = 0; i < changes.count && frame > 0; ++i) {
+            fromWords.scaleChanged(withWords.pixels(), wanted, wanted.bands[i],
+                                   smoothedFromWords.data(), width);
+            fromPage.scaleChanged(page, changes, changes.bands[i], smoothedFromPage.data(), width);
+        }
+        for (std::size_t at = 0; at < smoothedFromWords.size(); ++at)
+            ASSERT_EQ(smoothedFromPage[at], smoothedFromWords[at])
+                << "scaled pixel " << at % width << ", " << at / width << " in frame " << frame;
+    };
+    std::mt19937 random(26);
+    const auto pick = [&](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    show(0);
+    for (int frame = 1; frame < 24 && !HasFatalFailure(); ++frame) {
+        const int page = frame % 2;
+        setDrawPage(screen, page);
+        if (pick(3) == 0) fillScreen(screen, pick(2) * 9);
+        for (int run = 1 + pick(6); run > 0; --run) {
+            const int y = run == 1 ? kScreenHeight - 1 : pick(kScreenHeight);
+            const int right = run == 2 ? kScreenWidth - 1 : pick(kScreenWidth);
+            const int left = std::max(0, right - pick(120));
+            std::vector<uint8_t>& pixels = screen.rowsToWrite(page, y, y, left, right);
+            for (int x = left; x <= right; ++x)
+                pixels[static_cast<std::size_t>(y * kScreenWidth + x)] =
+                    static_cast<uint8_t>(pick(3) * 9 + pick(2) * 2);
+        }
+        screen.palette[11].g = static_cast<uint8_t>((screen.palette[11].g + 5) & 63);
+        screen.shownPage = page;
+        show(frame);
+    }
+    wordless.keepIn(nullptr, 0);
+    ASSERT_NE(wordless.pixels(), nullptr);
+    for (std::size_t at = 0; at < kPixelsPerPage; ++at)
+        ASSERT_EQ(wordless.pixels()[at], withWords.pixels()[at]) << "pixel " << at;
 }
 
 // Weights add up to the whole: a page of one colour stays that colour, byte for byte.
