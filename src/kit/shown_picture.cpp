@@ -182,6 +182,14 @@ ShownPicture::Recolouring ShownPicture::takePalette(const Screen& screen) {
         colours_ = colourWords_(palette_);
     }
     recolouring.any = recoloured.any();
+    // Registers that stopped changing (the title screen left for a ride) are looked for no
+    // longer: their eights are not kept up to date on every row that changes.
+    if (recolouring.any) {
+        updatesUnrecoloured_ = 0;
+    } else if (++updatesUnrecoloured_ == kForgetShowingAfter && showingRegisters_.any()) {
+        showingRegisters_.reset();
+        std::fill(rowShows_.begin(), rowShows_.end(), Showing::kUnknown);
+    }
     // The eights that show any of a set of registers serve every part of it: pulsing
     // registers that change colour in turns are looked for together, and found again,
     // row by row as rows need it, only when another register joins them. A set grown far

@@ -127,6 +127,9 @@ private:
     std::vector<EightsMask> rowShowing_;
     enum class Showing : uint8_t { kUnknown, kNothing, kSomething };
     std::vector<Showing> rowShows_;  // whether each row's mask is known, and empty
+    // Updates in a row that recoloured nothing; after a second's worth the masks are dropped.
+    static constexpr int kForgetShowingAfter = 60;
+    int updatesUnrecoloured_ = 0;
     bool converted_ = false;
     // The screen, page and fill colour last converted, and the version and written span
     // of each row of it then: what is known of the rows of shown_.

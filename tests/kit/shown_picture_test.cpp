@@ -241,6 +241,37 @@ TEST(ShownPicture, RegistersThatPulseInTurnsAreFoundWhereTheyAreShown) {
     expectBand(changes.bands[0], 96, 50, 104, 51);
 }
 
+// Registers that pulsed and then stopped (the title screen left for a ride) are looked for
+// no longer, and found again where they are shown when they pulse once more, also in rows
+// drawn meanwhile.
+TEST(ShownPicture, RegistersThatStopPulsingAreFoundAgainWhenTheyPulseOnceMore) {
+    Fixture f;
+    f.set(100, 50, 11);
+    f.set(500, 400, 12);
+    f.update();
+    for (int pulse = 0; pulse < 5; ++pulse) {
+        f.screen.palette[11].g = static_cast<uint8_t>((f.screen.palette[11].g + 1) & 63);
+        f.screen.palette[12].g = static_cast<uint8_t>((f.screen.palette[12].g + 1) & 63);
+        ASSERT_EQ(f.update().count, 2);
+    }
+    // Well past a second of updates with no register recoloured, register 11 drawn
+    // elsewhere and taken away where it was.
+    for (int quiet = 0; quiet < 150; ++quiet) {
+        f.set(10 + quiet, 300, quiet == 80 ? 11 : 3);
+        if (quiet == 100) f.set(100, 50, 4);
+        f.update();
+        if (HasFatalFailure()) return;
+    }
+    f.screen.palette[11].g = static_cast<uint8_t>((f.screen.palette[11].g + 1) & 63);
+    Changes changes = f.update();
+    ASSERT_EQ(changes.count, 1);
+    expectBand(changes.bands[0], 88, 300, 96, 301);
+    f.screen.palette[12].g = static_cast<uint8_t>((f.screen.palette[12].g + 1) & 63);
+    changes = f.update();
+    ASSERT_EQ(changes.count, 1);
+    expectBand(changes.bands[0], 496, 400, 504, 401);
+}
+
 // A display may lend its own pixels to keep the picture in: the whole picture is converted
 // into them, what changes later is converted there and nowhere else, and the picture's own
 // words, stale meanwhile, are whole again when it keeps them once more.
