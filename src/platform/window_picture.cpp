@@ -155,13 +155,9 @@ public:
     }
 
     void show(const uint32_t* pixels, const Changes& changes, bool whole) override {
-        if (changes.empty() && !whole && !redrawDue_) return;
-        // A resized window has a new surface; SDL makes it when it is asked for.
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w <= 0 || surface->h <= 0) return;
-        noticeSurface(surface);
-        whole = whole || redrawDue_;
-        Placement place = placePicture(surface->w, surface->h, scaling_);
+        Placement place;
+        SDL_Surface* surface = surfaceToDraw(changes, whole, place);
+        if (!surface) return;
         if (place.sharp() && place.scale == 1 && pixels == origin(surface, place)) {
             redrawDue_ = false;
             sendInPlace(surface, changes, whole, place);
@@ -205,12 +201,9 @@ public:
     }
 
     void showPage(const ShownPicture& shown, const Changes& changes, bool whole) override {
-        if (changes.empty() && !whole && !redrawDue_) return;
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface || surface->w <= 0 || surface->h <= 0) return;
-        noticeSurface(surface);
-        whole = whole || redrawDue_;
-        const Placement place = placePicture(surface->w, surface->h, scaling_);
+        Placement place;
+        SDL_Surface* surface = surfaceToDraw(changes, whole, place);
+        if (!surface) return;
         if (place.sharp() || !holdsPictureWords(surface)) {
             // Not smoothed after all (the surface changed since memory()): the next
             // picture, kept in words again, is drawn whole.
@@ -223,6 +216,20 @@ public:
     }
 
 private:
+    // The surface to draw this picture into and where the picture lands in it; `whole` is
+    // set when a new surface is still to be drawn whole. nullptr when there is nothing to
+    // draw (nothing changed, or the window is minimised).
+    SDL_Surface* surfaceToDraw(const Changes& changes, bool& whole, Placement& place) {
+        if (changes.empty() && !whole && !redrawDue_) return nullptr;
+        // A resized window has a new surface; SDL makes it when it is asked for.
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return nullptr;
+        noticeSurface(surface);
+        whole = whole || redrawDue_;
+        place = placePicture(surface->w, surface->h, scaling_);
+        return surface;
+    }
+
     // A new surface (the window resized, and the event not read yet) holds nothing yet:
     // true, and the next picture is drawn whole.
     bool noticeSurface(const SDL_Surface* surface) {
